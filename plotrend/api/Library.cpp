@@ -176,6 +176,8 @@ bool openDrawing(const std::string& file)
         reportError(e.code(), e.text1(), e.text2(), e.text3());
     } catch (const db::PasswordMissingError& e) {
         reportError(ERR_FILE_AC2004_IS_ENCRYPTED, e.fileName);
+    } catch (const db::PasswordRefusedError&) {
+        // The host has reported 2001 already; the open fails with error 0 alone.
     } catch (const db::DatabaseError& e) {
         // The reader's description tells the user what is wrong with the file.
         reportError(ERR_INTERNAL, e.what());

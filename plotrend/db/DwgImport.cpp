@@ -1,5 +1,6 @@
 #include "plotrend/db/DwgImport.h"
 
+#include "plotrend/db/DwgPassword.h"
 #include "plotrend/db/TextDecoding.h"
 #include "support/AtomicFile.h"
 
@@ -772,17 +773,24 @@ Database readDwg(std::string_view bytes, const std::string& fileName, HostServic
 {
     if (options.abort && options.abort())
         throw AbortedError();
-    dwg::DwgReadResult result =
-        dwg::readDwg(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    dwg::DwgReadResult result = dwg::readDwg(data);
     if (result.passwordRequired) {
-        // The host answers with its password list (and reports 2000 or 2001 itself); the protected
-        // sections are not decrypted yet, so even a password leaves the drawing unread.
         if (!host)
             throw PasswordMissingError(fileName);
-        if (!host->hasPasswords())
-            host->nextPassword(fileName, isXref);  // throws for the drawing being opened, warns for an xref
-        throw DatabaseError("DWG read error: " + fileName +
-                            " is protected by a password; password-protected DWG drawings cannot be decrypted yet");
+        // One password per request, from the host's cursor, until one opens the drawing. The host
+        // reports 2000 (no passwords, for an xref; the drawing being opened raises
+        // PasswordMissingError) or 2001 (all tried) itself and then answers with none.
+        Crypt crypt;
+        for (bool unlocked = false; !unlocked;) {
+            const std::optional<std::string> password = host->nextPassword(fileName, isXref);
+            if (!password)
+                throw PasswordRefusedError(fileName);
+            if (!result.security)
+                throw DatabaseError("DWG read error: " + fileName + ": " + result.error);
+            unlocked = unlockDrawing(*result.security, *password, crypt);
+        }
+        result = dwg::readDwg(data, [&crypt](std::uint8_t* page, std::size_t size) { return crypt.decrypt(page, size); });
     }
     if (!result.file)
         throw DatabaseError("DWG read error: " + result.error);

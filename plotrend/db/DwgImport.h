@@ -26,9 +26,10 @@ Database importDwg(const dwg::DwgFile& file, const std::string& fileName, const 
                    ReadReport* report = nullptr);
 
 // Reads a DWG drawing from its bytes. A file the reader cannot read raises DatabaseError with the
-// reader's description. A password-protected drawing asks `host` for a password (the drawing
-// being opened raises PasswordMissingError when the host has none; an external reference is
-// answered with warning 2000 by the host and left out).
+// reader's description. A password-protected drawing asks `host` for one password after another
+// until one opens it. The drawing being opened raises PasswordMissingError when the host has no
+// passwords at all; PasswordRefusedError follows the host's own report when none fits (2001) or,
+// for an external reference, when there are none (2000).
 Database readDwg(std::string_view bytes, const std::string& fileName, HostServices* host, bool isXref = false,
                  const ReadOptions& options = {}, ReadReport* report = nullptr);
 

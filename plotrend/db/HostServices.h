@@ -20,6 +20,15 @@ public:
     std::string fileName;
 };
 
+// None of the host's passwords opened the encrypted drawing; the host has said so already (2001, or
+// 2000 for an external reference when no passwords were given).
+class PasswordRefusedError : public DatabaseError {
+public:
+    explicit PasswordRefusedError(std::string file)
+        : DatabaseError("none of the given passwords opens the drawing"), fileName(std::move(file)) {}
+    std::string fileName;
+};
+
 class HostServices {
 public:
     // Warnings and errors go to the interface's error callback: code and first text.

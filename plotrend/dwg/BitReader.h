@@ -110,5 +110,8 @@ uint32_t pageChecksum(uint32_t seed, std::span<const uint8_t> data);
 
 // UTF-16 code units (little-endian in the file) to UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16ToUtf8(std::u16string_view units);
+// UTF-8 to UTF-16 code units; a byte that does not start a valid sequence is taken as the
+// Latin-1 character of its value.
+std::u16string utf8ToUtf16(std::string_view text);
 
 }  // namespace plotrend::dwg

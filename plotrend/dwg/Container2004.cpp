@@ -248,6 +248,11 @@ std::string readSectionsR2004(std::span<const uint8_t> file, const Release& rel,
             if (compSize > file.size() - pageAddress - 32 || pageSize > kMaxPageSize)
                 return "a page of " + name + " runs past the end of the file";
             auto body = file.subspan(pageAddress + 32, compSize);
+            std::vector<uint8_t> plain;
+            if (encrypted == 1) {
+                if (!decryptPage(sections, body, plain)) return "a page of " + name + " cannot be decrypted";
+                body = plain;
+            }
             std::vector<uint8_t> page;
             if (compressed == 2) {
                 page.reserve(std::min<size_t>(pageSize, body.size() * size_t{16}));
@@ -260,7 +265,7 @@ std::string readSectionsR2004(std::span<const uint8_t> file, const Release& rel,
                 return "a page of " + name + " lies outside its section";
         }
     }
-    return missingSection(sections);
+    return {};
 }
 
 std::vector<uint8_t>* sectionFor(const std::string& name, bool encrypted, Sections& sections,
@@ -271,11 +276,19 @@ std::vector<uint8_t>* sectionFor(const std::string& name, bool encrypted, Sectio
     else if (name == "AcDb:Classes") target = &sections.classes;
     else if (name == "AcDb:Handles") target = &sections.handles;
     else if (name == "AcDb:AcDbObjects") target = &sections.objects;
-    if (target && encrypted) {
+    else if (name == "AcDb:Security") target = &sections.security;
+    if (target && encrypted && !(sections.decrypt && *sections.decrypt)) {
         diags.push_back({0, "section " + name + " is encrypted; a password is needed"});
         return nullptr;
     }
     return target;
+}
+
+bool decryptPage(const Sections& sections, std::span<const uint8_t> stored, std::vector<uint8_t>& plain)
+{
+    if (!sections.decrypt || !*sections.decrypt) return false;
+    plain.assign(stored.begin(), stored.end());
+    return (*sections.decrypt)(plain.data(), plain.size());
 }
 
 std::string missingSection(const Sections& sections)

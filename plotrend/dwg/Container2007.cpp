@@ -338,6 +338,12 @@ std::string readSectionsR2007(std::span<const uint8_t> file, const Release& rel,
                 data.assign(raw.begin(), raw.end());
             }
             if (data.size() < compSize) return "a page of " + name + " is cut short";
+            if (encrypted == 1) {
+                std::vector<uint8_t> plain;
+                if (!decryptPage(sections, std::span(data).first(compSize), plain))
+                    return "a page of " + name + " cannot be decrypted";
+                data = std::move(plain);
+            }
             std::vector<uint8_t> page;
             if (compSize < size) {
                 if (!decompress2007(std::span(data).first(compSize), page, size))
@@ -348,7 +354,7 @@ std::string readSectionsR2007(std::span<const uint8_t> file, const Release& rel,
             if (!placePage(*target, dataSize, start, page)) return "a page of " + name + " lies outside its section";
         }
     }
-    return missingSection(sections);
+    return {};
 }
 
 }  // namespace plotrend::dwg::detail

@@ -10,6 +10,7 @@
 #include "plotrend/dwg/BitReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -360,17 +361,40 @@ struct DwgFile {
     bool textIsUtf8() const { return version >= DwgVersion::R2007; }
 };
 
+// What a password-protected drawing (2004 and later) tells about its encryption in its security
+// section: the cryptographic provider and algorithm its key is derived for, and a check block
+// that decrypts to kPasswordCheck with the right password.
+struct DwgSecurity {
+    uint32_t flags = 0;         // security flags of the file header: 1 data encrypted, 2 properties
+    uint32_t providerType = 0;  // the provider's type number (1 for the base RSA provider)
+    std::string providerName;   // UTF-8
+    uint32_t algorithm = 0;     // 0x6801 for RC4, the only one drawings use
+    uint32_t keyLengthBits = 0;
+    std::vector<uint8_t> check;
+};
+
+inline constexpr std::string_view kPasswordCheck = "SamirBajajSamirB";
+
+// Decrypts the stored bytes of one page of an encrypted section in place, as one final block
+// (the key stream starts anew for every page). False when it cannot.
+using DwgPageDecryptor = std::function<bool(uint8_t* data, size_t size)>;
+
 struct DwgReadResult {
     std::optional<DwgFile> file;
     std::string error;  // why the file could not be read at all
-    // The drawing's data is encrypted with a password (2004 and later); it is not read. The
-    // caller reports this as its "password needed" error.
+    // The drawing's data is encrypted with a password (2004 and later) and no key was given: it is
+    // not read. `security` holds what a password is checked against, when the drawing's security
+    // section could be read.
     bool passwordRequired = false;
+    std::optional<DwgSecurity> security;
 };
 
 // Reads a whole DWG file from memory. Failures of single objects become diagnostics; only a file
-// whose structure cannot be found (unknown release, broken header, missing sections) fails.
-DwgReadResult readDwg(std::span<const uint8_t> bytes);
+// whose structure cannot be found (unknown release, broken header, missing sections) fails. The
+// encrypted sections of a password-protected drawing are read through `decrypt`, the key of a
+// password the caller has checked against the drawing's security; without it such a drawing
+// ends with passwordRequired.
+DwgReadResult readDwg(std::span<const uint8_t> bytes, const DwgPageDecryptor& decrypt = {});
 DwgReadResult readDwgFile(const std::string& path);
 
 }  // namespace plotrend::dwg

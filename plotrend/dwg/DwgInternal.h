@@ -26,6 +26,9 @@ struct Release {
 // been undone. For R13 to 2000 the object map gives file offsets, so `objects` is the whole file.
 struct Sections {
     std::vector<uint8_t> header, classes, handles, objects;
+    std::vector<uint8_t> security;  // only in password-protected drawings
+    // The key for encrypted sections, when the caller has one; without it they are left unread.
+    const DwgPageDecryptor* decrypt = nullptr;
 };
 
 // From 2007 on, texts and handles of an object (and of the header variables) live in streams of
@@ -51,7 +54,8 @@ bool locateStringStream(const BitReader& whole, size_t endBit, BitReader& out);
 // Colour as stored in the header variables and table entries (CMC).
 DwgColor readCmc(Streams& st, const Release& rel);
 
-// Containers: fill `sections` or return an error text.
+// Containers: fill `sections` or return an error text. Whether the sections the reader cannot do
+// without are all there is checked afterwards (missingSection).
 std::string readSectionsR13(std::span<const uint8_t> file, const Release& rel, Sections& sections,
                             std::vector<DwgDiagnostic>& diags);
 std::string readSectionsR2004(std::span<const uint8_t> file, const Release& rel, Sections& sections,
@@ -60,11 +64,20 @@ std::string readSectionsR2007(std::span<const uint8_t> file, const Release& rel,
                               std::vector<DwgDiagnostic>& diags);
 
 // The section buffer a named section of the 2004 and 2007 containers goes to, or nullptr for the
-// sections the reader does not use. An encrypted section is noted and not read.
+// sections the reader does not use. An encrypted section is noted and not read unless
+// `sections.decrypt` holds a key.
 std::vector<uint8_t>* sectionFor(const std::string& name, bool encrypted, Sections& sections,
                                  std::vector<DwgDiagnostic>& diags);
 // The error text when a section the reader cannot do without is missing, else empty.
 std::string missingSection(const Sections& sections);
+
+// The stored bytes of a page of an encrypted section, decrypted with `sections.decrypt`; false
+// when the key cannot be applied.
+bool decryptPage(const Sections& sections, std::span<const uint8_t> stored, std::vector<uint8_t>& plain);
+
+// Reads the security section of a password-protected drawing; false when it is cut short or its
+// sizes do not fit.
+bool readSecuritySection(std::span<const uint8_t> section, DwgSecurity& security);
 
 // Puts a decompressed page at `start` of a section whose declared size is `declared`, growing the
 // section only as far as pages really fill it (a size claimed by a broken file is never allocated

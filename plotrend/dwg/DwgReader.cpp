@@ -484,7 +484,7 @@ void readObjectMap(std::span<const uint8_t> section, DwgFile& file)
 
 }  // namespace detail
 
-DwgReadResult readDwg(std::span<const uint8_t> bytes)
+DwgReadResult readDwg(std::span<const uint8_t> bytes, const DwgPageDecryptor& decrypt)
 {
     DwgReadResult result;
     if (bytes.size() < 0x100) {
@@ -504,16 +504,14 @@ DwgReadResult readDwg(std::span<const uint8_t> bytes)
     file.maintenanceVersion = bytes[0x0B];
     file.codePage = static_cast<uint16_t>(bytes[0x13] | (bytes[0x14] << 8));
     detail::Release rel{*version, file.maintenanceVersion};
-    if (rel.r2004plus()) {
-        // Security flags of the file header: bit 0 says the data sections are encrypted.
-        uint32_t security = bytes[0x18] | (bytes[0x19] << 8) | (bytes[0x1A] << 16) | (uint32_t{bytes[0x1B]} << 24);
-        if (security & 1) {
-            result.passwordRequired = true;
-            result.error = "the drawing is protected by a password";
-            return result;
-        }
-    }
+    // Security flags of the file header (2004 and later): bit 0 says the data sections are
+    // encrypted with a password, bit 1 only the summary and preview, which are not read.
+    uint32_t security = 0;
+    if (rel.r2004plus())
+        security = bytes[0x18] | (bytes[0x19] << 8) | (bytes[0x1A] << 16) | (uint32_t{bytes[0x1B]} << 24);
+    const bool encryptedData = (security & 1) != 0;
     detail::Sections sections;
+    if (encryptedData && decrypt) sections.decrypt = &decrypt;
     std::string err;
     if (rel.v <= DwgVersion::R2000)
         err = detail::readSectionsR13(bytes, rel, sections, file.diagnostics);
@@ -521,6 +519,20 @@ DwgReadResult readDwg(std::span<const uint8_t> bytes)
         err = detail::readSectionsR2007(bytes, rel, sections, file.diagnostics);
     else
         err = detail::readSectionsR2004(bytes, rel, sections, file.diagnostics);
+    if (encryptedData && !sections.decrypt) {
+        // Only the unencrypted sections were read: enough to check a password against.
+        result.passwordRequired = true;
+        DwgSecurity found;
+        found.flags = security;
+        if (err.empty() && detail::readSecuritySection(sections.security, found)) {
+            result.security = std::move(found);
+            result.error = "the drawing is protected by a password";
+        } else {
+            result.error = err.empty() ? "the drawing is protected by a password, but its security section is missing or damaged" : err;
+        }
+        return result;
+    }
+    if (err.empty()) err = detail::missingSection(sections);
     if (!err.empty()) {
         result.error = err;
         return result;

@@ -1,10 +1,12 @@
 // The database built from a DWG drawing against the one built from its DXF twin: layers with their
 // flags, blocks, layouts with their paper, entity counts by kind and model-space extents. Drawings
-// without a twin are opened and their counts reported. Damaged and password-protected files fail
-// with the reader's description.
+// without a twin are opened and their counts reported. Damaged files fail with the reader's
+// description; password-protected ones open with the right password.
+#include "ProtectedDrawing.h"
 #include "TestDrawings.h"
 
 #include "plotrend/db/DwgImport.h"
+#include "plotrend/db/DwgPassword.h"
 #include "plotrend/db/DxfReader.h"
 #include "plotrend/db/Geometry.h"
 #include "support/AtomicFile.h"
@@ -269,32 +271,85 @@ TEST(DwgImport, ReaderIsChosenByTheFirstBytes)
     }
 }
 
-TEST(DwgImport, PasswordProtectedDrawingsAskTheHostAndAreRefusedClearly)
+// A protected drawing takes the host's passwords one at a time from its cursor: a wrong one fails
+// quietly, the right one opens the same drawing as the unprotected file; when none fits, 2001 is
+// reported once. Passwords do not depend on case, as the authoring program saves them in capitals.
+TEST(DwgImport, PasswordProtectedDrawingsOpenWithTheRightPassword)
 {
     const fs::path root = plotrend::test::sampleDrawings();
     if (root.empty())
         GTEST_SKIP() << "sample drawings not found";
-    std::string bytes;
-    ASSERT_TRUE(ferolin::readWholeFile(root / "example_2004.dwg", bytes));
-    bytes[0x18] = static_cast<char>(bytes[0x18] | 1);  // the security flag of protected drawings
+    for (const char* name : {"example_2004.dwg", "example_2018.dwg"}) {
+        SCOPED_TRACE(name);
+        std::string plain;
+        ASSERT_TRUE(ferolin::readWholeFile(root / name, plain));
+        const std::string locked = plotrend::test::protectDrawing(plain, "GEHEIM");
+        ASSERT_FALSE(locked.empty());
+        const Database original = readDrawing(plain, name, nullptr);
 
-    std::vector<int> codes;
+        std::vector<int> codes;
+        HostServices host;
+        host.setReporter([&codes](int code, const std::string&) { codes.push_back(code); });
+        host.setPasswords({"falsch", "geheim"});
+        const Database opened = readDrawing(locked, name, &host);
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(entityCounts(opened), entityCounts(original));
+        EXPECT_EQ(opened.layers.size(), original.layers.size());
+        EXPECT_EQ(opened.layouts.size(), original.layouts.size());
+
+        // None fits: 2001 once, and the drawing stays unread.
+        host.setPasswords({"falsch", "GEHEIM2"});
+        EXPECT_THROW(readDrawing(locked, name, &host), PasswordRefusedError);
+        EXPECT_EQ(codes, std::vector<int>{HostServices::kWrongPassword});
+
+        // No passwords: the drawing being opened fails with "encrypted", an xref is warned about.
+        codes.clear();
+        host.setPasswords({});
+        EXPECT_THROW(readDrawing(locked, name, &host), PasswordMissingError);
+        EXPECT_THROW(readDrawing(locked, name, &host, true), PasswordRefusedError);
+        EXPECT_EQ(codes, std::vector<int>{HostServices::kEncryptedNoPassword});
+    }
+}
+
+TEST(DwgImport, PasswordsAreCapitalisedAsTheAuthoringProgramDoes)
+{
+    const struct {
+        const char* given;
+        const char* capitals;
+    } cases[] = {
+        {"geheim-42", "GEHEIM-42"}, {"grüße", "GRÜßE"},   {"\u00FF", "\u0178"},  {"\u0131i", "\u0131I"},
+        {"žšł", "ŽŠŁ"},           {"ĺň", "ĹŇ"},         {"привет ё", "ПРИВЕТ Ё"}, {"αβς", "ΑΒς"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(capitalisedPassword(plotrend::dwg::utf8ToUtf16(c.given)), plotrend::dwg::utf8ToUtf16(c.capitals)) << c.given;
+}
+
+TEST(DwgImport, PasswordsKeyedByOtherWritersAndDamagedSecurity)
+{
+    const fs::path root = plotrend::test::sampleDrawings();
+    if (root.empty())
+        GTEST_SKIP() << "sample drawings not found";
+    std::string plain;
+    ASSERT_TRUE(ferolin::readWholeFile(root / "example_2004.dwg", plain));
     HostServices host;
-    host.setReporter([&codes](int code, const std::string&) { codes.push_back(code); });
-    // No passwords: the drawing being opened fails with "encrypted", an xref is warned about.
-    EXPECT_THROW(readDrawing(bytes, "locked.dwg", &host), PasswordMissingError);
-    EXPECT_THROW(readDrawing(bytes, "locked.dwg", &host, true), DatabaseError);
-    EXPECT_EQ(codes, std::vector<int>{HostServices::kEncryptedNoPassword});
-    // With passwords the refusal says why; no password is reported wrong as none was tried.
-    codes.clear();
+    // A writer that keeps the case (and a 128-bit key): the password as given still opens it.
+    const std::string mixed = plotrend::test::protectDrawing(plain, "Grüße", 128);
+    host.setPasswords({"grüße", "Grüße"});
+    EXPECT_NO_THROW(readDrawing(mixed, "mixed.dwg", &host));
+    // A capitalised key is found from any spelling, also beyond ASCII (ß has no capital of its own).
+    host.setPasswords({"grüße"});
+    EXPECT_NO_THROW(readDrawing(plotrend::test::protectDrawing(plain, "GRÜßE"), "caps.dwg", &host));
+
+    // Flagged as protected without a security section: the reason, once a password was asked for.
+    std::string flagged = plain;
+    flagged[0x18] = static_cast<char>(flagged[0x18] | 1);
     host.setPasswords({"secret"});
     try {
-        readDrawing(bytes, "locked.dwg", &host);
+        readDrawing(flagged, "flagged.dwg", &host);
         ADD_FAILURE() << "a protected drawing was read";
-    } catch (const PasswordMissingError&) {
-        ADD_FAILURE() << "passwords were given";
+    } catch (const PasswordRefusedError&) {
+        ADD_FAILURE() << "no password could be checked";
     } catch (const DatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("password"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("security section"), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(codes.empty());
 }

@@ -1,5 +1,7 @@
 // The C interface of libplotrend.so as its callers use it: open, list, close, with callbacks;
 // the records' defaults; layer visibility; size detection; the error paths.
+#include "ProtectedDrawing.h"
+#include "TestDrawings.h"
 #include "plotrend/plotrend.h"
 
 #include <gtest/gtest.h>
@@ -278,13 +280,45 @@ TEST_F(Interface, DamagedAndProtectedDwgFiles)
     EXPECT_EQ(errors[0].text1, locked);
     EXPECT_EQ(errors[1].code, ERR_UNABLE_TO_OPEN_INPUT_FILE);
 
+    // With passwords, a file that holds nothing to check them against says what is wrong.
     const char* passwords[] = {"secret"};
     plotrendSet2004Passwords(passwords, 1);
     errors.clear();
     EXPECT_EQ(plotrendOpen(locked.c_str()), 0);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].code, ERR_INTERNAL);
-    EXPECT_NE(errors[0].text1.find("cannot be decrypted"), std::string::npos) << errors[0].text1;
+    EXPECT_NE(errors[0].text1.find("DWG read error"), std::string::npos) << errors[0].text1;
+    plotrendSet2004Passwords(nullptr, 0);
+}
+
+// A protected drawing: the second of two passwords opens it without a word about the first; with
+// no fitting password the open reports 2001 once, then error 0. Every open starts again at the
+// first password.
+TEST_F(Interface, ProtectedDwgOpensWithTheRightPassword)
+{
+    const std::filesystem::path root = plotrend::test::sampleDrawings();
+    if (root.empty())
+        GTEST_SKIP() << "sample drawings not found";
+    std::ifstream in(root / "example_2004.dwg", std::ios::binary);
+    const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string file = write("locked.dwg", plotrend::test::protectDrawing(plain, "KENNWORT"));
+
+    const char* passwords[] = {"anders", "kennwort"};
+    plotrendSet2004Passwords(passwords, 2);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(plotrendOpen(file.c_str()), 1);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_GT(plotrendGetLayoutCount(), 0);
+        plotrendClose();
+    }
+
+    plotrendSet2004Passwords(passwords, 1);
+    EXPECT_EQ(plotrendOpen(file.c_str()), 0);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].code, ERR_FILE_AC2004_WRONG_PASSWORD);
+    EXPECT_EQ(errors[0].text1, file);
+    EXPECT_EQ(errors[1].code, ERR_UNABLE_TO_OPEN_INPUT_FILE);
+    plotrendSet2004Passwords(nullptr, 0);
 }
 
 TEST_F(Interface, AbortInTheFirstLoadingStepFailsTheOpen)

@@ -1,5 +1,6 @@
 // plotrend convert DRAWING OUT [options]: one layout of a drawing into one output file, through
 // the library's own interface, with a progress bar on a terminal.
+#include "Passwords.h"
 #include "plotrend/plotrend.h"
 
 #include <unistd.h>
@@ -19,6 +20,7 @@ constexpr const char* kHelp =
     "                        [--fit-orientation] [--auto-size] [--colormode rgb|grey|bilevel]\n"
     "                        [--background R,G,B] [--widths none|table|lineweights|ctb]\n"
     "                        [--ctb FILE] [--fonts DIRS] [--xrefs DIRS] [--default-font NAME]\n"
+    "                        [--password TEXT]... [--password-file FILE]\n"
     "\n"
     "Converts layout N of DRAWING (-1, the default, the current layout; 0 model space; then the\n"
     "paper layouts that hold something) into OUT. The options fill the conversion parameters;\n"
@@ -110,6 +112,7 @@ int runConvert(const std::vector<std::string>& args)
     params.size = sizeof params;
     plotrendSetDefaultParams(&params);
     std::string formatName, ctb;
+    std::vector<std::string> passwords;
     int layout = LAYOUT_CURRENT_;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -146,6 +149,7 @@ int runConvert(const std::vector<std::string>& args)
         else if (flag("--fonts")) plotrendSetFontsPath(v.c_str());
         else if (flag("--xrefs")) plotrendSetXrefPath(v.c_str());
         else if (flag("--default-font")) plotrendSetDefaultFont(v.c_str());
+        else if (std::string error; plotrend::tool::takePasswordOption(a, v, passwords, error)) { if (!error.empty()) return usage(error); }
         else return usage("unknown option " + a);
     }
     if (files.size() != 2)
@@ -167,6 +171,7 @@ int runConvert(const std::vector<std::string>& args)
     terminal = isatty(STDERR_FILENO) != 0;
     plotrendSetErrorCallback(onError);
     plotrendSetProgressCallback(onProgress);
+    plotrend::tool::applyPasswords(passwords);
     plotrendInit();
     if (!plotrendOpen(files[0].c_str()))
         return 1;

@@ -1,4 +1,5 @@
-// plotrend info DRAWING [--json]: what the library sees in a drawing, through its own interface.
+// plotrend info DRAWING [--json] [--password TEXT]...: what the library sees in a drawing, through its own interface.
+#include "Passwords.h"
 #include "plotrend/api/Library.h"
 #include "plotrend/db/Geometry.h"
 #include "plotrend/plotrend.h"
@@ -11,14 +12,23 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: plotrend info DRAWING [--json]\n"
+    "usage: plotrend info DRAWING [--json] [--password TEXT]... [--password-file FILE]\n"
     "\n"
-    "Opens DRAWING (DXF, ASCII or binary) and lists its layouts with their paper settings, its\n"
-    "layers with their flags, the measured extents of each layout and its entities by type.\n"
+    "Opens DRAWING (DWG or DXF, ASCII or binary) and lists its layouts with their paper settings,\n"
+    "its layers with their flags, the measured extents of each layout and its entities by type.\n"
     "Warnings (missing fonts and external references) and errors go to stderr.\n"
-    "  --json   the same as one JSON object\n"
+    "  --json                the same as one JSON object\n";
+
+constexpr const char* kHelpTail =
     "\n"
     "Exit status: 0 listed, 1 the drawing could not be opened, 2 wrong usage.\n";
+
+void printHelp(std::FILE* to)
+{
+    std::fputs(kHelp, to);
+    std::fputs(plotrend::tool::kPasswordHelp, to);
+    std::fputs(kHelpTail, to);
+}
 
 std::vector<std::string> messages;
 
@@ -66,25 +76,42 @@ int runInfo(const std::vector<std::string>& args)
 {
     std::string file;
     bool json = false;
-    for (const std::string& arg : args) {
+    std::vector<std::string> passwords;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kHelp, stdout);
+            printHelp(stdout);
             return 0;
         }
-        if (arg == "--json") json = true;
-        else if (!arg.empty() && arg[0] == '-') {
-            std::fprintf(stderr, "plotrend info: unknown option '%s'\n\n%s", arg.c_str(), kHelp);
+        if (arg == "--json") {
+            json = true;
+        } else if (arg == "--password" || arg == "--password-file") {
+            std::string error;
+            if (i + 1 >= args.size())
+                error = arg + " needs a value";
+            else
+                plotrend::tool::takePasswordOption(arg, args[++i], passwords, error);
+            if (!error.empty()) {
+                std::fprintf(stderr, "plotrend info: %s\n", error.c_str());
+                return 2;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "plotrend info: unknown option '%s'\n\n", arg.c_str());
+            printHelp(stderr);
             return 2;
-        } else if (file.empty()) file = arg;
-        else {
-            std::fprintf(stderr, "plotrend info: only one drawing\n\n%s", kHelp);
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            std::fprintf(stderr, "plotrend info: only one drawing\n\n");
+            printHelp(stderr);
             return 2;
         }
     }
     if (file.empty()) {
-        std::fputs(kHelp, stderr);
+        printHelp(stderr);
         return 2;
     }
+    plotrend::tool::applyPasswords(passwords);
     plotrendSetErrorCallback(onError);
     plotrendInit();
     const int opened = plotrendOpen(file.c_str());

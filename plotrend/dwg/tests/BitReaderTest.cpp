@@ -190,6 +190,28 @@ TEST(BitReader, TextsInCodePageAndUtf16)
     EXPECT_FALSE(c.ok());
 }
 
+// Passwords and other texts given as UTF-8 become UTF-16; bytes that are not UTF-8 are taken as
+// Latin-1 rather than dropped, so a password typed in an 8-bit code page still counts.
+TEST(BitReader, Utf8ToUtf16)
+{
+    const struct {
+        std::string in;
+        std::u16string out;
+    } cases[] = {
+        {"Ab", u"Ab"},
+        {"Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DFe"},
+        {"\xE2\x82\xAC", u"\u20AC"},
+        {"\xF0\x9F\x94\x91", u"\U0001F511"},
+        {"\xFC" "ber", u"\u00FCber"},           // Latin-1 byte
+        {"\xC0\x81", u"\u00C0\u0081"},        // overlong form
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u0080"},  // a surrogate written as UTF-8
+        {"\xE2\x82", u"\u00E2\u0082"},        // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8ToUtf16(c.in), c.out) << c.in;
+    for (const std::string valid : {"Gr\xC3\xBC\xC3\x9F" "e", "\xF0\x9F\x94\x91"})
+        EXPECT_EQ(utf16ToUtf8(utf8ToUtf16(valid)), valid);
+}
+
 TEST(BitReader, ReadingPastTheEndIsAnErrorValue)
 {
     std::vector<uint8_t> one = {0xFF};
