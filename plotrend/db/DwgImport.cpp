@@ -151,6 +151,15 @@ void Importer::readHeader()
         h.measurement = *v.measurement;
     h.ltScale = v.ltScale;
     h.textSize = v.textSize;
+    h.lunits = v.lunits;
+    h.pdMode = v.pdMode;
+    h.pdSize = v.pdSize;
+    if (v.lwDisplay)
+        h.lwDisplay = *v.lwDisplay ? 1 : 0;
+    h.dimScale = v.dimScale;
+    h.dimArrowSize = v.dimArrowSize;
+    if (const auto* style = as<DwgStyle>(v.textStyle))
+        h.textStyle = text(style->entry.name);
 }
 
 void Importer::readTables()
@@ -198,6 +207,22 @@ void Importer::readTables()
         style.generation = s->generation;
         style.fontFile = text(s->fontName);
         style.bigFontFile = text(s->bigFontName);
+        // The TrueType family and its bold and italic flags, in the "ACAD" extended data.
+        if (const DwgObject* object = file_.find(handle)) {
+            for (const DwgXdata& run : object->xdata) {
+                const auto* application = as<DwgNamedEntry>(run.application);
+                if (!application || text(application->entry.name) != "ACAD")
+                    continue;
+                for (const DwgXdataItem& item : decodeXdata(run, file_.textIsUtf8())) {
+                    if (item.code == 1000 && style.typeface.empty()) {
+                        style.typeface = text(item.text);
+                    } else if (item.code == 1071) {
+                        style.italic = (item.integer & 0x1000000) != 0;
+                        style.bold = (item.integer & 0x2000000) != 0;
+                    }
+                }
+            }
+        }
         db_.textStyles.push_back(std::move(style));
     }
     for (const auto& [handle, o] : file_.objects)

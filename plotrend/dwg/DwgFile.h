@@ -48,6 +48,12 @@ struct DwgHeaderVars {
     std::optional<int16_t> measurement;  // not stored in the header variables of every release
     double ltScale = 1.0;
     double textSize = 2.5;
+    int16_t lunits = 2;
+    int16_t pdMode = 0;
+    double pdSize = 0;
+    std::optional<bool> lwDisplay;  // 2000 and later
+    double dimScale = 1.0, dimArrowSize = 2.5;
+    uint64_t textStyle = 0;  // the current text style
     uint64_t handSeed = 0;
     uint64_t currentLayer = 0;
     uint64_t blockControl = 0, layerControl = 0, styleControl = 0, linetypeControl = 0,
@@ -316,6 +322,24 @@ enum class DwgKind {
 };
 const char* kindName(DwgKind k);  // the DXF name ("LINE", "LWPOLYLINE", "DIMENSION"...)
 
+// Extended data of an object as stored: the application (an APPID handle) and its items.
+struct DwgXdata {
+    uint64_t application = 0;
+    std::string bytes;
+};
+// One item of extended data; `code` is its DXF group code (1000 text, 1002 "{" or "}", 1004
+// binary, 1005 handle, 1010-1013 points, 1040-1042 reals, 1070 short, 1071 long).
+struct DwgXdataItem {
+    int code = 0;
+    DwgText text;       // 1000; 1002 as "{" or "}"; 1004 as its bytes
+    int64_t integer = 0;  // 1070, 1071; 1003 and 1005 the handle
+    Point3 point;       // 1010 to 1013
+    double real = 0;    // 1040 to 1042
+};
+// The items of `xdata`; texts are UTF-16 from 2007 on (`utf16`). Decoding stops at the first
+// item that does not fit in the data.
+std::vector<DwgXdataItem> decodeXdata(const DwgXdata& xdata, bool utf16);
+
 struct DwgObject {
     uint64_t handle = 0;
     uint32_t type = 0;      // the stored type number (500 and up: a class)
@@ -335,6 +359,8 @@ struct DwgObject {
     bool invisible = false;
     int16_t lineweight = -1;  // BYLAYER
     uint64_t prevEntity = 0, nextEntity = 0;  // R13 to 2000 entity chain
+    // Kept for text styles only, which name their TrueType family and its style there.
+    std::vector<DwgXdata> xdata;
     DwgData data;
 };
 

@@ -251,17 +251,21 @@ void readHeaderVars(std::span<const uint8_t> section, const Release& rel, DwgFil
     Bn(2);                    // DISPSILH, PELLIPSE
     BSn(1);                   // PROXYGRAPHICS
     if (rel.r13_14()) BSn(1); // DRAGMODE
-    BSn(5);                   // TREEDEPTH, LUNITS, LUPREC, AUNITS, AUPREC
+    BSn(1);                   // TREEDEPTH
+    hv.lunits = static_cast<int16_t>(m.BS());
+    BSn(3);                   // LUPREC, AUNITS, AUPREC
     if (rel.r13_14()) BSn(1); // OSMODE
     BSn(1);                   // ATTMODE
     if (rel.r13_14()) BSn(1); // COORDS
-    BSn(1);                   // PDMODE
+    hv.pdMode = static_cast<int16_t>(m.BS());
     if (rel.r13_14()) BSn(1); // PICKSTYLE
     if (rel.r2004plus()) BLn(3);
     BSn(19);                  // USERI1..5, SPLINESEGS .. TEXTQLTY
     hv.ltScale = m.BD();
     hv.textSize = m.BD();
-    BDn(19);                  // TRACEWID .. CELTSCALE
+    BDn(5);                   // TRACEWID, SKETCHINC, FILLETRAD, THICKNESS, ANGBASE
+    hv.pdSize = m.BD();
+    BDn(13);                  // PLINEWID .. CELTSCALE
     if (!rel.r2007plus()) T(); // MENUNAME
     BLn(4);                   // TDCREATE, TDUPDATE
     if (rel.r2004plus()) BLn(3);
@@ -269,7 +273,7 @@ void readHeaderVars(std::span<const uint8_t> section, const Release& rel, DwgFil
     readCmc(st, rel);         // CECOLOR
     hv.handSeed = m.H().value;  // kept in the main stream in every release
     hv.currentLayer = H();
-    H();                      // TEXTSTYLE
+    hv.textStyle = H();
     H();                      // CELTYPE
     if (rel.r2007plus()) H(); // CMATERIAL
     H();                      // DIMSTYLE
@@ -321,7 +325,9 @@ void readHeaderVars(std::span<const uint8_t> section, const Release& rel, DwgFil
         BSn(6);
         H();                  // DIMTXSTY
     }
-    BDn(9);                   // DIMSCALE .. DIMTM
+    hv.dimScale = m.BD();
+    hv.dimArrowSize = m.BD();
+    BDn(7);                   // DIMEXO .. DIMTM
     if (rel.r2007plus()) {
         BDn(2);
         BSn(1);
@@ -387,7 +393,8 @@ void readHeaderVars(std::span<const uint8_t> section, const Release& rel, DwgFil
     if (rel.r2007plus()) H();
     if (rel.r2013plus()) H();
     if (rel.r2000plus()) {
-        m.BL();               // CELWEIGHT, ENDCAPS, JOINSTYLE, LWDISPLAY ... packed
+        // CELWEIGHT, ENDCAPS, JOINSTYLE, LWDISPLAY (set when bit 0x200 is clear), ... packed
+        hv.lwDisplay = (m.BL() & 0x200) == 0;
         hv.insUnits = static_cast<int16_t>(m.BS());
         uint16_t cepsnType = m.BS();
         if (cepsnType == 3) H();

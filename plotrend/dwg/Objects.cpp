@@ -1185,12 +1185,22 @@ bool readObject(std::span<const uint8_t> objects, uint64_t offset, const Release
     }
     HandleRef own = r.H();
     o.handle = own.value;
-    // Extended data: (size, application, bytes) runs up to a zero size.
+    // Extended data: (size, application, bytes) runs up to a zero size. What the database may
+    // use of it is kept, up to a bound no real record reaches.
+    std::vector<DwgXdata> xdata;
+    size_t xdataKept = 0;
+    constexpr size_t kMaxXdataKept = 64 * 1024;
     for (int guard = 0; r.ok() && guard < 4096; ++guard) {
         uint16_t eedSize = r.BS();
         if (eedSize == 0) break;
-        r.H();
-        r.skipBits(size_t{eedSize} * 8);
+        DwgXdata run;
+        run.application = r.H().value;
+        if (xdataKept + eedSize <= kMaxXdataKept && r.bytes(eedSize, run.bytes)) {
+            xdataKept += eedSize;
+            xdata.push_back(std::move(run));
+        } else {
+            r.skipBits(size_t{eedSize} * 8);
+        }
     }
     if (!r.ok()) {
         why = "object header or extended data cut short";
@@ -1208,6 +1218,8 @@ bool readObject(std::span<const uint8_t> objects, uint64_t offset, const Release
         o.kind = kindFromClass(c);
         o.isEntity = c && c->itemClassId == 0x1F2;
     }
+
+    if (o.kind == DwgKind::Style) o.xdata = std::move(xdata);
 
     bool xdicMissing = false;
     bool isByLayerLt = false;

@@ -104,6 +104,15 @@ TEST(DwgImport, EveryTwinBuildsTheSameDatabase)
         EXPECT_EQ(dwg.header.acadVersion, dxf.header.acadVersion);
         EXPECT_EQ(upperCase(dwg.header.codePage), upperCase(dxf.header.codePage));
         EXPECT_EQ(dwg.header.tileMode, dxf.header.tileMode);
+        EXPECT_EQ(dwg.header.lunits, dxf.header.lunits);
+        EXPECT_EQ(dwg.header.pdMode, dxf.header.pdMode);
+        EXPECT_NEAR(dwg.header.pdSize, dxf.header.pdSize, 1e-9);
+        EXPECT_NEAR(dwg.header.dimScale, dxf.header.dimScale, 1e-9);
+        EXPECT_NEAR(dwg.header.dimArrowSize, dxf.header.dimArrowSize, 1e-9);
+        EXPECT_EQ(upperCase(dwg.header.textStyle), upperCase(dxf.header.textStyle));
+        if (!c.oldRelease) {
+            EXPECT_EQ(dwg.header.lwDisplay, dxf.header.lwDisplay);
+        }
 
         // Layers with their flags.
         std::map<std::string, const Layer*> dxfLayers;
@@ -131,6 +140,9 @@ TEST(DwgImport, EveryTwinBuildsTheSameDatabase)
             ASSERT_TRUE(other) << "style " << s.name;
             EXPECT_EQ(s.fontFile, other->fontFile) << s.name;
             EXPECT_NEAR(s.widthFactor, other->widthFactor, 1e-9) << s.name;
+            EXPECT_EQ(s.typeface, other->typeface) << s.name;
+            EXPECT_EQ(s.bold, other->bold) << s.name;
+            EXPECT_EQ(s.italic, other->italic) << s.name;
         }
 
         // Blocks.
