@@ -647,6 +647,8 @@ std::optional<Entity> Importer::convert(const DwgObject& o)
                 case DwgKind::DimRadius: type = 4; break;
                 case DwgKind::DimAngular3Pt: type = 5; break;
                 case DwgKind::DimOrdinate: type = 6 | ((d.flags & 2) ? 64 : 0); break;
+                case DwgKind::DimArc: type = 5; break;
+                case DwgKind::DimLargeRadial: type = 9; break;
                 default: break;
                 }
                 dim.dimType = type | 32;
@@ -670,6 +672,14 @@ std::optional<Entity> Importer::convert(const DwgObject& o)
                 h.patternAngle = d.patternAngle * kRadiansToDegrees;
                 h.patternScale = d.patternScale;
                 h.elevation = d.elevation;
+                for (const DwgHatchLine& line : d.patternLines) {
+                    HatchPatternLine family;
+                    family.angle = line.angle * kRadiansToDegrees;
+                    family.base = vec(line.base);
+                    family.offset = vec(line.offset);
+                    family.dashes = line.dashes;
+                    h.patternLines.push_back(std::move(family));
+                }
                 for (const DwgHatchPath& path : d.paths) {
                     HatchLoop loop;
                     loop.flags = static_cast<int>(path.flags);

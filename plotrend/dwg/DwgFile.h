@@ -199,6 +199,12 @@ struct DwgHatchPath {
     std::vector<double> bulges;
     std::vector<DwgHatchEdge> edges;
 };
+// One family of parallel pattern lines, as stored (angle in radians).
+struct DwgHatchLine {
+    double angle = 0;
+    Point2 base, offset;
+    std::vector<double> dashes;
+};
 struct DwgHatch {
     double elevation = 0;
     Point3 extrusion{0, 0, 1};
@@ -207,6 +213,7 @@ struct DwgHatch {
     std::vector<DwgHatchPath> paths;
     uint16_t style = 0, patternType = 0;
     double patternAngle = 0, patternScale = 1;
+    std::vector<DwgHatchLine> patternLines;
 };
 // IMAGE: a raster image placed by its corner and one pixel's vectors; the picture itself is named
 // by an IMAGEDEF object.
@@ -318,7 +325,7 @@ enum class DwgKind {
     BlockControl, BlockHeader, LayerControl, Layer, StyleControl, Style, LinetypeControl, Linetype,
     ViewControl, View, UcsControl, Ucs, VportControl, Vport, AppIdControl, AppId,
     DimStyleControl, DimStyle, VpEntHdrControl, VpEntHdr, Group, MLineStyle, Ole2Frame,
-    LwPolyline, Hatch, XRecord, Layout, Image, Wipeout, Proxy, ImageDef,
+    LwPolyline, Hatch, XRecord, Layout, Image, Wipeout, Proxy, ImageDef, DimArc, DimLargeRadial,
 };
 const char* kindName(DwgKind k);  // the DXF name ("LINE", "LWPOLYLINE", "DIMENSION"...)
 

@@ -71,7 +71,8 @@ constexpr KindRow kNames[] = {
     {DwgKind::Ole2Frame, "OLE2FRAME"}, {DwgKind::LwPolyline, "LWPOLYLINE"},
     {DwgKind::Hatch, "HATCH"}, {DwgKind::XRecord, "XRECORD"}, {DwgKind::Layout, "LAYOUT"},
     {DwgKind::Image, "IMAGE"}, {DwgKind::Wipeout, "WIPEOUT"}, {DwgKind::Proxy, "ACAD_PROXY_ENTITY"},
-    {DwgKind::ImageDef, "IMAGEDEF"},
+    {DwgKind::ImageDef, "IMAGEDEF"}, {DwgKind::DimArc, "ARC_DIMENSION"},
+    {DwgKind::DimLargeRadial, "LARGE_RADIAL_DIMENSION"},
 };
 
 bool isFixedEntity(uint32_t type)
@@ -619,6 +620,18 @@ void ObjectParser::dimension()
         }
         d.leaderLength = m_.BD();
         break;
+    case DwgKind::DimArc:
+        // The definition point, the two extension line points and the arc's centre; what
+        // follows (partial arc, its parameters, the leader) the database does not use, and the
+        // handles are in their own stream.
+        d.defPoint = m_.BD3();
+        d.pt13 = m_.BD3();
+        d.pt14 = m_.BD3();
+        d.pt15 = m_.BD3();
+        break;
+    case DwgKind::DimLargeRadial:
+        d.defPoint = m_.BD3();  // the rest is not used by the database
+        break;
     default: break;
     }
     d.dimStyle = H();
@@ -750,12 +763,16 @@ void ObjectParser::hatch()
         d.patternScale = m_.BD();
         m_.B();
         uint16_t lines = m_.BS();
+        if (!count(lines, 12)) return;
         for (uint16_t i = 0; i < lines && m_.ok(); ++i) {
-            m_.BD();
-            m_.BD2();
-            m_.BD2();
+            DwgHatchLine line;
+            line.angle = m_.BD();
+            line.base = m_.BD2();
+            line.offset = m_.BD2();
             uint16_t dashes = m_.BS();
-            for (uint16_t k = 0; k < dashes && m_.ok(); ++k) m_.BD();
+            if (!count(dashes, 2)) return;
+            for (uint16_t k = 0; k < dashes && m_.ok(); ++k) line.dashes.push_back(m_.BD());
+            d.patternLines.push_back(std::move(line));
         }
     }
     if (pixelSize) m_.BD();
@@ -1092,7 +1109,9 @@ bool ObjectParser::parse()
     case DwgKind::DimAngular3Pt:
     case DwgKind::DimAngular2Line:
     case DwgKind::DimRadius:
-    case DwgKind::DimDiameter: dimension(); break;
+    case DwgKind::DimDiameter:
+    case DwgKind::DimArc:
+    case DwgKind::DimLargeRadial: dimension(); break;
     case DwgKind::Leader: leader(); break;
     case DwgKind::Hatch: hatch(); break;
     case DwgKind::Viewport: viewport(); break;
@@ -1136,6 +1155,8 @@ DwgKind kindFromClass(const DwgClass* c)
     if (n == "XRECORD") return DwgKind::XRecord;
     if (n == "OLE2FRAME") return DwgKind::Ole2Frame;
     if (n == "ACAD_PROXY_ENTITY") return DwgKind::Proxy;
+    if (n == "ARC_DIMENSION") return DwgKind::DimArc;
+    if (n == "LARGE_RADIAL_DIMENSION") return DwgKind::DimLargeRadial;
     return DwgKind::Other;
 }
 

@@ -82,7 +82,7 @@ std::vector<TwinCase> twins()
 // The R13 and R14 DXF twins were written by a later program that exploded the objects those
 // releases cannot hold (tables, arc dimensions, lights, multileaders) into plain entities and
 // blocks; these kinds and the anonymous blocks legitimately differ there.
-const std::set<std::string> kExplodedInOldDxf = {"ARC", "INSERT", "LINE", "MTEXT", "POINT", "SOLID", "VIEWPORT"};
+const std::set<std::string> kExplodedInOldDxf = {"ARC", "ARC_DIMENSION", "INSERT", "LINE", "MTEXT", "POINT", "SOLID", "VIEWPORT"};
 
 // The converter that wrote 2018/Leader.dxf added a layer "0 @ 1" the drawing does not have.
 const std::set<std::string> kLayersAddedByTheConverter = {"0 @ 1"};
@@ -95,6 +95,7 @@ TEST(DwgImport, EveryTwinBuildsTheSameDatabase)
     if (cases.empty())
         GTEST_SKIP() << "sample drawings not found";
     const fs::path root = plotrend::test::sampleDrawings();
+    std::size_t patternFamilies = 0;
     for (const TwinCase& c : cases) {
         SCOPED_TRACE(c.file);
         const fs::path dwgPath = root / c.file;
@@ -182,12 +183,35 @@ TEST(DwgImport, EveryTwinBuildsTheSameDatabase)
 
         // Entity counts by kind.
         std::map<std::string, int> dwgCounts = entityCounts(dwg), dxfCounts = entityCounts(dxf);
-        // The DWG reader keeps arc dimensions (a class of their own) by their common data only.
-        dxfCounts.erase("ARC_DIMENSION");
         if (c.oldRelease)
             for (auto* counts : {&dwgCounts, &dxfCounts})
                 std::erase_if(*counts, [](const auto& k) { return kExplodedInOldDxf.count(k.first) != 0; });
         EXPECT_EQ(dwgCounts, dxfCounts);
+
+        // Hatch patterns: the families of lines, in drawing order within each block.
+        if (!c.oldRelease) {
+            auto patternLines = [](const Database& db) {
+                std::map<std::string, std::vector<HatchPatternLine>> lines;
+                for (const auto& [key, block] : db.blocks)
+                    for (const Entity& e : block.entities)
+                        if (const auto* h = std::get_if<HatchData>(&e.data))
+                            lines[blockKey(key)].insert(lines[blockKey(key)].end(), h->patternLines.begin(), h->patternLines.end());
+                return lines;
+            };
+            const auto dwgLines = patternLines(dwg), dxfLines = patternLines(dxf);
+            ASSERT_EQ(dwgLines.size(), dxfLines.size());
+            for (const auto& [key, lines] : dxfLines) {
+                const auto& other = dwgLines.at(key);
+                ASSERT_EQ(other.size(), lines.size()) << key;
+                patternFamilies += lines.size();
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    EXPECT_NEAR(other[i].angle, lines[i].angle, 1e-6) << key;
+                    EXPECT_NEAR(other[i].offset.x, lines[i].offset.x, 1e-9) << key;
+                    EXPECT_NEAR(other[i].offset.y, lines[i].offset.y, 1e-9) << key;
+                    EXPECT_EQ(other[i].dashes.size(), lines[i].dashes.size()) << key;
+                }
+            }
+        }
 
         // Extents of model space as the geometry computes them, within a millionth of their size.
         if (!c.oldRelease) {
@@ -203,6 +227,7 @@ TEST(DwgImport, EveryTwinBuildsTheSameDatabase)
             }
         }
     }
+    EXPECT_GT(patternFamilies, 0u) << "no twin has a hatch pattern to compare";
 }
 
 TEST(DwgImport, DrawingsWithoutTwinOpenAndReportTheirCounts)

@@ -129,7 +129,7 @@ DxfDrawing readDxf(const fs::path& path)
             if (record == "MTEXT") d.signatures["MTEXT"].push_back(signature({num(10), num(20), num(40)}, normalizedText(str(1), false)));
             // Anonymous blocks get their number only when written as DXF ("*D12"); the kind letter
             // is compared.
-            if (record == "DIMENSION") d.signatures["DIMENSION"].push_back(signature({num(10), num(20)}, str(2).substr(0, 2)));
+            if (record == "DIMENSION" || record == "ARC_DIMENSION") d.signatures["DIMENSION"].push_back(signature({num(10), num(20)}, str(2).substr(0, 2)));
             // A spline given by fit points keeps only those in the drawing; the DXF adds the knots
             // and control points computed from them.
             if (record == "SPLINE")
@@ -231,7 +231,7 @@ struct Twin {
 // The R13 and R14 DXF twins were written by a later program that exploded the objects those
 // releases cannot hold in DXF (tables, arc dimensions, lights, multileaders) into plain entities,
 // so the counts of these kinds legitimately differ there.
-const std::set<std::string> kExplodedInOldDxf = {"ARC", "INSERT", "LINE", "MTEXT", "POINT", "SOLID",
+const std::set<std::string> kExplodedInOldDxf = {"ARC", "ARC_DIMENSION", "INSERT", "LINE", "MTEXT", "POINT", "SOLID",
                                                  "VIEWPORT", "ACAD_PROXY_ENTITY"};
 
 class DwgTwinTest : public ::testing::TestWithParam<Twin> {};
@@ -370,7 +370,8 @@ TEST_P(DwgTwinTest, MatchesItsDxfTwin)
         if (auto* m = std::get_if<DwgMText>(&o.data))
             signatures["MTEXT"].push_back(signature({m->insertion.x, m->insertion.y, m->textHeight},
                                                     normalizedText(m->value.bytes, m->value.utf8)));
-        if (auto* dim = std::get_if<DwgDimension>(&o.data))
+        // The old twins hold arc dimensions exploded.
+        if (auto* dim = std::get_if<DwgDimension>(&o.data); dim && !(oldRelease && o.kind == DwgKind::DimArc))
             signatures["DIMENSION"].push_back(signature({dim->defPoint.x, dim->defPoint.y}, blockName(dim->block).substr(0, 2)));
         if (auto* sp = std::get_if<DwgSpline>(&o.data))
             signatures["SPLINE"].push_back(!sp->fitPoints.empty()
