@@ -26,11 +26,11 @@ std::u16string capitalisedPassword(std::u16string password)
 bool unlockDrawing(const dwg::DwgSecurity& security, const std::string& password, Crypt& crypt)
 {
     const std::u16string given = dwg::utf8ToUtf16(password);
-    const std::u16string capitals = capitalisedPassword(given);
-    for (const std::u16string* candidate : {&capitals, &given}) {
-        if (candidate == &given && given == capitals)
-            break;
-        if (!crypt.initialize(*candidate, security.providerName, static_cast<int>(security.providerType), security.algorithm,
+    std::vector<std::u16string> forms{capitalisedPassword(given)};
+    if (forms.front() != given)
+        forms.push_back(given);
+    for (const std::u16string& form : forms) {
+        if (!crypt.initialize(form, security.providerName, static_cast<int>(security.providerType), security.algorithm,
                               static_cast<int>(security.keyLengthBits)))
             return false;  // a key this service cannot derive: no password opens the drawing
         std::vector<std::uint8_t> check = security.check;

@@ -17,9 +17,6 @@ namespace {
 constexpr size_t kMaxSectionSize = size_t{512} << 20;
 constexpr size_t kMaxPageSize = size_t{64} << 20;
 
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
-uint64_t le64(const uint8_t* p) { return le32(p) | (uint64_t{le32(p + 4)} << 32); }
-
 struct ByteIn {
     std::span<const uint8_t> in;
     size_t pos = 0;
@@ -277,7 +274,7 @@ std::vector<uint8_t>* sectionFor(const std::string& name, bool encrypted, Sectio
     else if (name == "AcDb:Handles") target = &sections.handles;
     else if (name == "AcDb:AcDbObjects") target = &sections.objects;
     else if (name == "AcDb:Security") target = &sections.security;
-    if (target && encrypted && !(sections.decrypt && *sections.decrypt)) {
+    if (target && encrypted && !sections.decrypt) {
         diags.push_back({0, "section " + name + " is encrypted; a password is needed"});
         return nullptr;
     }
@@ -286,7 +283,7 @@ std::vector<uint8_t>* sectionFor(const std::string& name, bool encrypted, Sectio
 
 bool decryptPage(const Sections& sections, std::span<const uint8_t> stored, std::vector<uint8_t>& plain)
 {
-    if (!sections.decrypt || !*sections.decrypt) return false;
+    if (!sections.decrypt) return false;
     plain.assign(stored.begin(), stored.end());
     return (*sections.decrypt)(plain.data(), plain.size());
 }

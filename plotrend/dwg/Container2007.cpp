@@ -15,13 +15,6 @@ constexpr size_t kMaxSectionSize = size_t{512} << 20;
 constexpr size_t kMaxPageSize = size_t{64} << 20;
 constexpr uint64_t kPagesStart = 0x480;
 
-uint64_t le64(const uint8_t* p)
-{
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // Undoes the interleaving of `blocks` Reed-Solomon blocks of 255 bytes, each holding `dataBytes`
 // data bytes: byte i of block k is stored at i * blocks + k.
 bool deinterleave(std::span<const uint8_t> raw, size_t blocks, size_t dataBytes, std::vector<uint8_t>& out)
@@ -253,7 +246,7 @@ std::string readSectionsR2007(std::span<const uint8_t> file, const Release& rel,
     if (file.size() < 0x480) return "the file is too short for its file header";
     std::vector<uint8_t> hdr;
     if (!deinterleave(file.subspan(0x80, 3 * 255), 3, 239, hdr)) return "the file header is damaged";
-    int32_t comprLen = static_cast<int32_t>(hdr[24] | (hdr[25] << 8) | (hdr[26] << 16) | (uint32_t{hdr[27]} << 24));
+    int32_t comprLen = static_cast<int32_t>(le32(&hdr[24]));
     std::vector<uint8_t> fh;
     if (comprLen < 0) {
         size_t n = static_cast<size_t>(-static_cast<int64_t>(comprLen));

@@ -9,6 +9,10 @@
 
 namespace plotrend::dwg::detail {
 
+// Little-endian words of the containers' fixed-layout records (file headers, maps, sections).
+inline uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
+inline uint64_t le64(const uint8_t* p) { return le32(p) | (uint64_t{le32(p + 4)} << 32); }
+
 struct Release {
     DwgVersion v;
     uint8_t maintenance = 0;
@@ -27,7 +31,8 @@ struct Release {
 struct Sections {
     std::vector<uint8_t> header, classes, handles, objects;
     std::vector<uint8_t> security;  // only in password-protected drawings
-    // The key for encrypted sections, when the caller has one; without it they are left unread.
+    // The key for encrypted sections, set only when the caller has one; without it they are left
+    // unread.
     const DwgPageDecryptor* decrypt = nullptr;
 };
 

@@ -515,7 +515,7 @@ DwgReadResult readDwg(std::span<const uint8_t> bytes, const DwgPageDecryptor& de
     // encrypted with a password, bit 1 only the summary and preview, which are not read.
     uint32_t security = 0;
     if (rel.r2004plus())
-        security = bytes[0x18] | (bytes[0x19] << 8) | (bytes[0x1A] << 16) | (uint32_t{bytes[0x1B]} << 24);
+        security = detail::le32(&bytes[0x18]);
     const bool encryptedData = (security & 1) != 0;
     detail::Sections sections;
     if (encryptedData && decrypt) sections.decrypt = &decrypt;

@@ -27,9 +27,8 @@ struct WordReader {
             bad = true;
             return 0;
         }
-        const uint8_t* p = data.data() + pos;
         pos += 4;
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+        return le32(data.data() + pos - 4);
     }
     std::span<const uint8_t> bytes(uint32_t count, uint32_t limit)
     {

@@ -17,8 +17,8 @@ constexpr std::uint32_t kSectionMapType = 0x4163003B;
 constexpr std::uint32_t kDataPageType = 0x4163043B;
 constexpr std::size_t kHeaderSize = 0x6C;
 
-std::uint32_t get32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24); }
-std::uint64_t get64(const std::uint8_t* p) { return get32(p) | (std::uint64_t{get32(p + 4)} << 32); }
+using dwg::detail::le32;
+using dwg::detail::le64;
 void put32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -72,9 +72,9 @@ Bytes compressLiterally(const Bytes& data)
 
 bool readSystemPage(const Bytes& file, std::uint64_t address, std::uint32_t type, Bytes& out)
 {
-    if (address + 20 > file.size() || get32(&file[address]) != type) return false;
-    const std::uint32_t size = get32(&file[address + 4]);
-    const std::uint32_t stored = get32(&file[address + 8]);
+    if (address + 20 > file.size() || le32(&file[address]) != type) return false;
+    const std::uint32_t size = le32(&file[address + 4]);
+    const std::uint32_t stored = le32(&file[address + 8]);
     if (address + 20 + stored > file.size()) return false;
     out.clear();
     return dwg::detail::decompressR2004(std::span(file).subspan(address + 20, stored), out, size) && out.size() == size;
@@ -136,14 +136,14 @@ std::string protectDrawing(const std::string& drawing, const std::string& passwo
 
     // The page map: page number -> address; addresses run on from 0x100 in map order.
     Bytes pageMap;
-    if (!readSystemPage(file, get64(header + 0x54) + 0x100, kPageMapType, pageMap)) return {};
+    if (!readSystemPage(file, le64(header + 0x54) + 0x100, kPageMapType, pageMap)) return {};
     std::vector<std::pair<std::int32_t, std::uint64_t>> pages;
     std::uint64_t end = 0x100;
     std::int32_t lastNumber = 0;
     for (std::size_t pos = 0; pos + 8 <= pageMap.size();) {
-        const auto number = static_cast<std::int32_t>(get32(&pageMap[pos]));
+        const auto number = static_cast<std::int32_t>(le32(&pageMap[pos]));
         pages.emplace_back(number, end);
-        end += get32(&pageMap[pos + 4]);
+        end += le32(&pageMap[pos + 4]);
         pos += number < 0 ? 24 : 8;
         lastNumber = std::max(lastNumber, number);
     }
@@ -154,18 +154,18 @@ std::string protectDrawing(const std::string& drawing, const std::string& passwo
     };
 
     Bytes sectionMap;
-    if (!readSystemPage(file, addressOf(static_cast<std::int32_t>(get32(header + 0x5C))), kSectionMapType, sectionMap) ||
+    if (!readSystemPage(file, addressOf(static_cast<std::int32_t>(le32(header + 0x5C))), kSectionMapType, sectionMap) ||
         sectionMap.size() < 20)
         return {};
 
     // Every section but the summary and the preview is encrypted page by page.
-    const std::uint32_t descriptions = get32(&sectionMap[0]);
+    const std::uint32_t descriptions = le32(&sectionMap[0]);
     std::uint32_t lastSectionId = 0;
     std::size_t pos = 20;
     for (std::uint32_t d = 0; d < descriptions; ++d) {
         if (pos + 96 > sectionMap.size()) return {};
-        const std::uint32_t pageCount = get32(&sectionMap[pos + 8]);
-        lastSectionId = std::max(lastSectionId, get32(&sectionMap[pos + 24]));
+        const std::uint32_t pageCount = le32(&sectionMap[pos + 8]);
+        lastSectionId = std::max(lastSectionId, le32(&sectionMap[pos + 24]));
         const std::string name(reinterpret_cast<const char*>(&sectionMap[pos + 32]));
         const bool encrypt = !name.empty() && name != "AcDb:SummaryInfo" && name != "AcDb:Preview";
         if (encrypt) put32(&sectionMap[pos + 28], 1);
@@ -173,11 +173,11 @@ std::string protectDrawing(const std::string& drawing, const std::string& passwo
         for (std::uint32_t p = 0; p < pageCount; ++p, pos += 16) {
             if (pos + 16 > sectionMap.size()) return {};
             if (!encrypt) continue;
-            const std::uint64_t address = addressOf(static_cast<std::int32_t>(get32(&sectionMap[pos])));
+            const std::uint64_t address = addressOf(static_cast<std::int32_t>(le32(&sectionMap[pos])));
             if (address == 0 || address + 32 > file.size()) return {};
             const std::uint32_t mask = 0x4164536B ^ static_cast<std::uint32_t>(address);
-            const std::uint32_t stored = get32(&file[address + 8]) ^ mask;
-            if ((get32(&file[address]) ^ mask) != kDataPageType || address + 32 + stored > file.size()) return {};
+            const std::uint32_t stored = le32(&file[address + 8]) ^ mask;
+            if ((le32(&file[address]) ^ mask) != kDataPageType || address + 32 + stored > file.size()) return {};
             crypt.encrypt(&file[address + 32], stored);
         }
     }
@@ -240,7 +240,7 @@ std::string protectDrawing(const std::string& drawing, const std::string& passwo
     put32(header + 0x68, dwg::crc32(0, std::span<const std::uint8_t>(header, kHeaderSize)));
     scrambleHeader(header);
     std::memcpy(&file[0x80], header, kHeaderSize);
-    put32(&file[0x18], get32(&file[0x18]) | 1);
+    put32(&file[0x18], le32(&file[0x18]) | 1);
     return std::string(file.begin(), file.end());
 }
 
