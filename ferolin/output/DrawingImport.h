@@ -21,12 +21,15 @@ struct ConversionJob {
     std::string xrefFolder;
     std::filesystem::path source;  // the drawing
     int width = 100, height = 100; // output size before the size detection replaces it
+    // Where plotrend's temporary plot file goes: empty for beside the source (FerolinPro); plotconv
+    // gives a folder of its own, so a drawing in a read-only folder converts too.
+    std::filesystem::path scratchFolder;
     plot::PlotRecords records;     // the result
     bool converted = false;        // false: status texts say why
 };
 
 // The worker-thread body: the drawing through plotrend into a temporary plot file beside the
-// source (its name with "2" appended), parsed into `job.records`, the temporary file deleted.
+// source or in the scratch folder (its name with "2" appended), parsed into `job.records`, the temporary file deleted.
 void convertDrawing(ConversionJob& job);
 
 // The texts the conversion collects (Windows-1252, like every text of the layout core): status

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "ferolin/output/plotfile/PlotImport.h"
-#include "ferolin/output/plotfile/WholeFilePasses.h"
+#include "ferolin/output/plotfile/PlotTransforms.h"
 
 namespace ferolin::output {
 namespace {
@@ -18,27 +18,6 @@ void appendMove(std::string& out, double x, double y) {
     out += buffer;
 }
 
-// Free-angle graphics are turned by their angle and moved back so that their box starts at 0,0.
-// The turn is made on the records in memory: the object's own plot file is never rewritten, so
-// marking a piece twice does not turn the graphic twice.
-void turnByFreeAngle(PlotRecords& records, double angleDegrees) {
-    const double theta = angleDegrees * -0.0174532925;
-    const double c = std::cos(theta), s = std::sin(theta);
-    for (auto& r : records) {
-        if (r.tag != PlotTag::PA) continue;
-        const double x = r.x, y = r.y;
-        r.x = static_cast<std::int32_t>(std::trunc(x * c - y * s));
-        r.y = static_cast<std::int32_t>(std::trunc(x * s + y * c));
-    }
-    const plot::PlotBox box = plot::paBox(records);
-    if (box.empty) return;
-    for (auto& r : records) {
-        if (r.tag != PlotTag::PA) continue;
-        r.x -= box.minX;
-        r.y -= box.minY;
-    }
-}
-
 }  // namespace
 
 bool writeGraphicToPlotFile(const LayoutObject& object, std::string& plot, bool headNotReady, Notifier& notifier) {
@@ -50,7 +29,12 @@ bool writeGraphicToPlotFile(const LayoutObject& object, std::string& plot, bool 
     }
     PlotRecords& records = parsed.records;
     if (!records.empty() && records.front().tag == PlotTag::PU) records.erase(records.begin());  // the parser's start state
-    if (object.direction == kDirectionFreeAngle && !parsed.faultyNumber) turnByFreeAngle(records, object.freeAngle);
+    if (object.direction == kDirectionFreeAngle && !parsed.faultyNumber) {
+        // turned in memory: the object's own plot file is never rewritten, so marking a piece
+        // twice does not turn the graphic twice
+        plot::rotatePoints(records, object.freeAngle);
+        plot::moveBoxToOrigin(records);
+    }
 
     double xMax = 0, yMax = 0;
     for (const auto& r : records) {
