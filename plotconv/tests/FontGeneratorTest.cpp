@@ -162,6 +162,26 @@ TEST(FontGenerator, CubicOutlinesOfOpenTypeFonts) {
     EXPECT_GT(font.glyph('O')->steps.size(), 40u);
 }
 
+TEST(FontGenerator, OverDetailedOutlinesAreBoundedAndBlankCharactersKeepTheirAdvance) {
+    GeneratedFont generated;
+    std::string error;
+    ASSERT_TRUE(generateStrokeFont(PLOTCONV_DETAILED_FONT, generated, error)) << error;
+    const std::vector<std::string> expectedWarnings{"code 65: outline too detailed, left empty",
+                                                    "code 66: outline too detailed, curves drawn with 4 points"};
+    EXPECT_EQ(generated.warnings, expectedWarnings);
+    const ferolin::StrokeFont font = ferolin::StrokeFont::parse(generated.bytes);
+    EXPECT_NEAR(inkBox(*font.glyph('H')).height(), 400, 1);
+    ASSERT_TRUE(font.hasGlyph('A'));
+    EXPECT_TRUE(font.glyph('A')->steps.empty());  // 30000 points: left out rather than cut off
+    EXPECT_FALSE(font.glyph('B')->faulty);
+    EXPECT_GT(font.glyph('B')->steps.size(), 1200u);
+    // "C" is in the font without contours: it advances like a space (600 font units at 400/700)
+    EXPECT_EQ(font.glyph('C')->maxX, 342);
+    for (std::size_t start = generated.bytes.find('\x8E'); start != std::string::npos; start = generated.bytes.find('\x8E', start + 2))
+        EXPECT_LE(generated.bytes.find('*', start + 2) - start, kMaxGlyphBodyBytes);
+    EXPECT_LT(generated.bytes.size(), 64u << 10);
+}
+
 TEST(FontGenerator, AFamilyThatIsNotInstalledIsNotFound) {
     EXPECT_EQ(findFontFile("Halvard Nonexistent Grotesk", true), "");
     GeneratedFont generated;
