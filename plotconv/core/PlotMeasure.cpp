@@ -6,9 +6,11 @@
 
 namespace plotconv {
 
-std::vector<InkSegment> inkedSegments(const PlotRecords& records) {
-    std::vector<InkSegment> segments;
-    std::vector<InkPoint> dots;
+namespace {
+
+// Every pen-down move as a segment (a move that stays on its point as a dot), in file order with
+// repeats, and the points where the pen went down and up again without moving.
+void walkInk(const PlotRecords& records, std::vector<InkSegment>& segments, std::vector<InkPoint>& dots) {
     std::optional<InkPoint> at;
     bool down = false, movedSinceDown = false;
     auto endStroke = [&] {
@@ -37,6 +39,23 @@ std::vector<InkSegment> inkedSegments(const PlotRecords& records) {
         }
     }
     endStroke();
+}
+
+}  // namespace
+
+std::vector<InkSegment> markedLines(const PlotRecords& records) {
+    std::vector<InkSegment> segments;
+    std::vector<InkPoint> dots;
+    walkInk(records, segments, dots);
+    std::erase_if(segments, [](const InkSegment& s) { return s.a == s.b; });
+    std::sort(segments.begin(), segments.end());
+    return segments;
+}
+
+std::vector<InkSegment> inkedSegments(const PlotRecords& records) {
+    std::vector<InkSegment> segments;
+    std::vector<InkPoint> dots;
+    walkInk(records, segments, dots);
     std::vector<InkPoint> ends;
     for (const InkSegment& s : segments)
         if (s.a != s.b) ends.push_back(s.a), ends.push_back(s.b);

@@ -30,6 +30,9 @@ struct InkSegment {
 // known position mark nothing.
 std::vector<InkSegment> inkedSegments(const PlotRecords& records);
 
+// Every marked line of non-zero length, with repeats (a line drawn twice is engraved twice), sorted.
+std::vector<InkSegment> markedLines(const PlotRecords& records);
+
 // Length of all moves made with the pen lifted, in plot units, starting from `startX`, `startY`
 // (where the machine stands when the file begins).
 double penUpTravel(const PlotRecords& records, double startX = 0, double startY = 0);

@@ -78,6 +78,7 @@ bool CMainFrame::openFile(const QString& path, bool unattended) {
 }
 
 void CMainFrame::fileSave() {
+    if (!doc_->hasSource()) return message(QStringLiteral("Es ist keine Grafik geöffnet."));
     QString path = QFileDialog::getSaveFileName(this, QString(), QFileInfo(doc_->path()).completeBaseName() + ".plt",
                                                 QStringLiteral("PlotFiles (*.plt);;Alle (*.*)"));
     if (path.isEmpty()) return;

@@ -53,6 +53,9 @@ TEST(Optimise, TheInkedSegmentsMeasureSeesADroppedOrAddedMark) {
     EXPECT_EQ(inkedSegments(drawing).size(), 3u);  // two lines and a dot
     EXPECT_NE(inkedSegments(records("PA0,0;PD;PA10,0;PU;PA10,10;PU;PA20,20;PD;PU;")), inkedSegments(drawing));
     EXPECT_NE(inkedSegments(records("PA0,0;PD;PA10,0;PA10,10;PU;PA20,20;")), inkedSegments(drawing));
+    // a line drawn twice is the same set of segments, but not the same marked lines
+    EXPECT_EQ(inkedSegments(records("PA0,0;PD;PA10,0;PA0,0;PU;")), inkedSegments(records("PA0,0;PD;PA10,0;PU;")));
+    EXPECT_NE(markedLines(records("PA0,0;PD;PA10,0;PA0,0;PU;")), markedLines(records("PA0,0;PD;PA10,0;PU;")));
     // drawn backwards or lifted on the way, the same marks
     EXPECT_EQ(inkedSegments(records("PA20,20;PD;PU;PA10,10;PD;PA10,0;PU;PD;PA0,0;PU;")), inkedSegments(drawing));
 }
@@ -72,11 +75,15 @@ TEST(Optimise, NoPassChangesWhatIsMarkedOnRandomFiles) {
             else input.push_back(ferolin::plot::pa(random(5) * 10, random(5) * 10));
         }
         const auto ink = inkedSegments(input);
+        const auto lines = markedLines(input);  // no line may be lost or drawn once more either
         for (unsigned flags = 0; flags <= kAllOptimiseFlags; ++flags) {
             const PlotRecords out = optimise(input, flags);
             ASSERT_EQ(inkedSegments(out), ink) << "flags " << flags << " on " << test::text(input);
+            ASSERT_EQ(markedLines(out), lines) << "flags " << flags << " on " << test::text(input);
             ASSERT_LE(out.size(), input.size());
-            ASSERT_EQ(inkedSegments(reorderTravel(out)), ink) << "travel after flags " << flags << " on " << test::text(input);
+            const PlotRecords reordered = reorderTravel(out);
+            ASSERT_EQ(inkedSegments(reordered), ink) << "travel after flags " << flags << " on " << test::text(input);
+            ASSERT_EQ(markedLines(reordered), lines) << "travel after flags " << flags << " on " << test::text(input);
         }
     }
 }
@@ -87,9 +94,11 @@ TEST(Optimise, SampleDrawingsKeepTheirMarksWithFewerCommands) {
         const PlotRecords& source = test::sampleDrawingRecords(name);
         ASSERT_GT(source.size(), 1000u);
         const auto ink = inkedSegments(source);
+        const auto lines = markedLines(source);
         for (const OptimiseFlagText& pass : kOptimiseFlagTexts) EXPECT_EQ(inkedSegments(optimise(source, pass.flag)), ink) << pass.text;
         const PlotRecords all = optimise(source, kAllOptimiseFlags);
         EXPECT_EQ(inkedSegments(all), ink);
+        EXPECT_EQ(markedLines(all), lines);
         EXPECT_LT(commandCount(all), commandCount(source));
     }
 }

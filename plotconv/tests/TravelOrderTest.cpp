@@ -69,6 +69,7 @@ TEST(TravelOrder, SampleDrawingsTravelLessWithTheSameMarks) {
         ASSERT_GT(source.size(), 1000u);
         const PlotRecords out = reorderTravel(source);
         EXPECT_EQ(inkedSegments(out), inkedSegments(source));
+        EXPECT_EQ(markedLines(out), markedLines(source));
         EXPECT_LT(penUpTravel(out), penUpTravel(source) * 0.8);
         EXPECT_LE(commandCount(out), commandCount(source) + 1);
     }
