@@ -21,59 +21,64 @@ struct Point {
 
 double distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// One stroke: the point the pen goes down on, then the records while it is down (moves, and
-// repeated "PD;" as they came).
+// One stroke: the point the pen goes down on, then the points of its moves. A closed stroke (it ends
+// where it starts) may be entered at any of its points.
 struct Stroke {
-    PlotRecord start;
-    PlotRecords body;  // without the opening "PD;" and the closing "PU;"
-    Point first() const { return {static_cast<double>(start.x), static_cast<double>(start.y)}; }
-    Point last() const {
-        for (auto it = body.rbegin(); it != body.rend(); ++it)
-            if (it->tag == PlotTag::PA) return {static_cast<double>(it->x), static_cast<double>(it->y)};
-        return first();
-    }
-    // The same marks drawn from the other end.
-    void reverse() {
-        std::vector<PlotRecord> points{start};
-        for (const PlotRecord& r : body)
-            if (r.tag == PlotTag::PA) points.push_back(r);
-        std::reverse(points.begin(), points.end());
-        start = points.front();
-        body.assign(points.begin() + 1, points.end());
+    PlotRecords points;
+    bool closed() const { return points.size() >= 3 && points.front() == points.back(); }
+    static Point at(const PlotRecord& r) { return {static_cast<double>(r.x), static_cast<double>(r.y)}; }
+    // Drawn so that it starts at point `entry`: an open stroke from its other end, a closed one
+    // from that point round. The same lines either way.
+    void startAt(std::size_t entry) {
+        if (entry == 0) return;
+        if (!closed()) {
+            std::reverse(points.begin(), points.end());
+            return;
+        }
+        PlotRecords turned(points.begin() + static_cast<long>(entry), points.end());
+        turned.insert(turned.end(), points.begin() + 1, points.begin() + static_cast<long>(entry) + 1);
+        points = std::move(turned);
     }
 };
 
-// The strokes' ends on a uniform grid: the nearest free end is searched ring by ring around a point.
-class EndGrid {
+// Where strokes can be entered, on a uniform grid: the nearest free entry is searched ring by ring
+// around a point.
+class EntryGrid {
 public:
-    EndGrid(const std::vector<Stroke>& strokes) {
-        double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
-        for (const Stroke& s : strokes)
-            for (Point p : {s.first(), s.last()}) {
-                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-                minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    explicit EntryGrid(const std::vector<Stroke>& strokes) {
+        std::vector<Entry> entries;
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+            const PlotRecords& p = strokes[i].points;
+            if (strokes[i].closed()) {
+                for (std::size_t k = 0; k + 1 < p.size(); ++k) entries.push_back({Stroke::at(p[k]), i, k});
+            } else {
+                entries.push_back({Stroke::at(p.front()), i, 0});
+                if (p.size() > 1) entries.push_back({Stroke::at(p.back()), i, p.size() - 1});
             }
+        }
+        double minX = std::numeric_limits<double>::max(), minY = minX, maxX = -minX, maxY = -minX;
+        for (const Entry& e : entries) {
+            minX = std::min(minX, e.at.x), maxX = std::max(maxX, e.at.x);
+            minY = std::min(minY, e.at.y), maxY = std::max(maxY, e.at.y);
+        }
         originX_ = minX, originY_ = minY;
         const double area = std::max(1.0, (maxX - minX) * (maxY - minY));
-        cell_ = std::max(1.0, std::sqrt(area / static_cast<double>(std::max<std::size_t>(1, strokes.size()))) * 2);
+        cell_ = std::max(1.0, std::sqrt(area / static_cast<double>(std::max<std::size_t>(1, entries.size()))) * 2);
         columns_ = static_cast<long>((maxX - minX) / cell_) + 1;
         rows_ = static_cast<long>((maxY - minY) / cell_) + 1;
-        for (std::size_t i = 0; i < strokes.size(); ++i) {
-            add(strokes[i].first(), i, false);
-            add(strokes[i].last(), i, true);
-        }
+        for (const Entry& e : entries) cells_[cellOf(e.at)].push_back(e);
     }
 
-    // The free stroke whose end is nearest to `from`; `reversed` when that end is its last point.
-    std::optional<std::size_t> nearest(Point from, const std::vector<bool>& used, bool& reversed) const {
+    // The free stroke with the entry nearest to `from`, and that entry's point index.
+    std::optional<std::pair<std::size_t, std::size_t>> nearest(Point from, const std::vector<bool>& used) const {
         const long cx = std::clamp(static_cast<long>((from.x - originX_) / cell_), 0L, columns_ - 1);
         const long cy = std::clamp(static_cast<long>((from.y - originY_) / cell_), 0L, rows_ - 1);
-        std::optional<std::size_t> best;
+        std::optional<std::pair<std::size_t, std::size_t>> best;
         double bestDistance = std::numeric_limits<double>::max();
         const long maxRing = std::max(columns_, rows_);
         for (long ring = 0; ring <= maxRing; ++ring) {
-            // Ends not yet searched lie outside the rings searched so far, at least (ring − 1) cells from
-            // `from` (or from its nearest point on the grid, when it lies outside, which is nearer).
+            // Entries not yet searched lie outside the rings searched so far, at least (ring − 1) cells
+            // from `from` (or from its nearest point on the grid, when it lies outside, which is nearer).
             if (best && bestDistance < static_cast<double>(ring - 1) * cell_) break;
             for (long y = cy - ring; y <= cy + ring; ++y) {
                 if (y < 0 || y >= rows_) continue;
@@ -81,12 +86,11 @@ public:
                 for (long x = cx - ring; x <= cx + ring; x += edgeRow ? 1 : 2 * ring) {
                     if (x >= 0 && x < columns_)
                         if (auto found = cells_.find(y * columns_ + x); found != cells_.end())
-                            for (const End& e : found->second) {
+                            for (const Entry& e : found->second) {
                                 if (used[e.stroke]) continue;
                                 const double d = distance(from, e.at);
-                                if (d < bestDistance || (d == bestDistance && best && e.stroke < *best)) {
-                                    bestDistance = d, best = e.stroke, reversed = e.last;
-                                }
+                                if (d < bestDistance || (d == bestDistance && best && e.stroke < best->first))
+                                    bestDistance = d, best = std::pair{e.stroke, e.point};
                             }
                     if (ring == 0) break;
                 }
@@ -96,19 +100,19 @@ public:
     }
 
 private:
-    struct End {
+    struct Entry {
         Point at;
         std::size_t stroke;
-        bool last;
+        std::size_t point;
     };
-    void add(Point p, std::size_t stroke, bool last) {
+    long cellOf(Point p) const {
         const long x = std::clamp(static_cast<long>((p.x - originX_) / cell_), 0L, columns_ - 1);
         const long y = std::clamp(static_cast<long>((p.y - originY_) / cell_), 0L, rows_ - 1);
-        cells_[y * columns_ + x].push_back({p, stroke, last});
+        return y * columns_ + x;
     }
     double originX_ = 0, originY_ = 0, cell_ = 1;
     long columns_ = 1, rows_ = 1;
-    std::unordered_map<long, std::vector<End>> cells_;
+    std::unordered_map<long, std::vector<Entry>> cells_;
 };
 
 // One stretch between two records that are neither moves nor pen commands, reordered when it can be.
@@ -131,13 +135,10 @@ void reorderStretch(const PlotRecords& in, std::size_t begin, std::size_t end, P
     for (const PlotRecord& r : original) {
         if (r.tag == PlotTag::PD) {
             if (!sawPen) return keepOriginal();  // the pen may be down already: the state is not known
-            if (down) {
-                strokes.back().body.push_back(r);
-                continue;
-            }
+            if (down) continue;  // the pen is down already: the command changes nothing
             if (!penAt) return keepOriginal();
             down = true;
-            strokes.push_back({*penAt, {}});
+            strokes.push_back({{*penAt}});
             tail.clear();
         } else if (r.tag == PlotTag::PU) {
             sawPen = true;
@@ -145,7 +146,7 @@ void reorderStretch(const PlotRecords& in, std::size_t begin, std::size_t end, P
             tail.push_back(r);
         } else {  // PA
             penAt = r;
-            if (down) strokes.back().body.push_back(r);
+            if (down) strokes.back().points.push_back(r);
             else tail.push_back(r);
         }
     }
@@ -153,21 +154,20 @@ void reorderStretch(const PlotRecords& in, std::size_t begin, std::size_t end, P
     // the tail holds what followed the last stroke; only its moves are worth keeping
     std::erase_if(tail, [](const PlotRecord& r) { return r.tag != PlotTag::PA; });
 
-    const EndGrid grid(strokes);
+    const EntryGrid grid(strokes);
     std::vector<bool> used(strokes.size(), false);
     PlotRecords reordered{ferolin::plot::pu()};
     Point pen = startAt;
     for (std::size_t n = 0; n < strokes.size(); ++n) {
-        bool reversed = false;
-        const std::size_t next = *grid.nearest(pen, used, reversed);
+        const auto [next, entry] = *grid.nearest(pen, used);
         used[next] = true;
         Stroke stroke = strokes[next];
-        if (reversed) stroke.reverse();
-        reordered.push_back(stroke.start);
+        stroke.startAt(entry);
+        reordered.push_back(stroke.points.front());
         reordered.push_back(ferolin::plot::pd());
-        reordered.insert(reordered.end(), stroke.body.begin(), stroke.body.end());
+        reordered.insert(reordered.end(), stroke.points.begin() + 1, stroke.points.end());
         reordered.push_back(ferolin::plot::pu());
-        pen = stroke.last();
+        pen = Stroke::at(stroke.points.back());
     }
     reordered.insert(reordered.end(), tail.begin(), tail.end());
     if (penUpTravel(reordered, startAt.x, startAt.y) >= penUpTravel(original, startAt.x, startAt.y)) return keepOriginal();

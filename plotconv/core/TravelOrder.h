@@ -1,6 +1,7 @@
 #pragma once
-// Travel reordering: the pen-down strokes are drawn in another order, and each may be drawn from
-// its other end, so that the pen travels lifted as little as the search finds. What is marked stays
+// Travel reordering: the pen-down strokes are drawn in another order, each may be drawn from its
+// other end, and a closed stroke (an outline) from any of its points round, so that the pen travels
+// lifted as little as the search finds. What is marked stays
 // the same set of segments.
 //
 // A stroke is a "PD;" with the moves that follow it until the next "PU;", together with the point
@@ -9,7 +10,7 @@
 // the pen down, or whose first stroke has no known start, is left as it is. Pen-up moves between
 // strokes are replaced by one move to the next stroke's start; pen-up moves after the last stroke
 // of a stretch (a park position) are kept. The order is found greedily (the nearest free stroke
-// end next, on a grid so that large drawings take milliseconds); when it is not shorter than the
+// entry next, on a grid so that large drawings take milliseconds); when it is not shorter than the
 // file's own order, the stretch is left as it is. A file that ends with the pen down gets a closing
 // "PU;".
 #include "ferolin/output/plotfile/PlotRecord.h"

@@ -24,6 +24,13 @@ TEST(TravelOrder, NearestStrokeNextAndDrawnFromItsNearerEnd) {
     EXPECT_DOUBLE_EQ(penUpTravel(input), 990 + 980);
 }
 
+TEST(TravelOrder, AnOutlineIsEnteredAtItsNearestPoint) {
+    const PlotRecords input = records("PU;PA0,0;PD;PA10,0;PU;PA1000,1000;PD;PA1000,20;PA20,20;PA20,1000;PA1000,1000;PU;");
+    const PlotRecords out = reorderTravel(input);
+    EXPECT_EQ(text(out), "PU;PA0,0;PD;PA10,0;PU;PA20,20;PD;PA20,1000;PA1000,1000;PA1000,20;PA20,20;PU;");
+    EXPECT_EQ(markedLines(out), markedLines(input));
+}
+
 TEST(TravelOrder, StrokesDoNotMoveAcrossADepthChangeOrAStop) {
     PlotRecords input = records("PU;PA500,0;PD;PA510,0;PU;PA0,0;PD;PA10,0;PU;");
     input.push_back(ferolin::plot::pz(-40));
