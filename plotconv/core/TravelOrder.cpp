@@ -120,6 +120,9 @@ void reorderStretch(const PlotRecords& in, std::size_t begin, std::size_t end, P
     // A file may end with the pen down; its last stroke then ends there. Before a depth change or a
     // stop point the pen state must stay as it was.
     const bool atFileEnd = end == in.size();
+    // The file starts with the pen up (as the import parser puts it); after a depth change or a
+    // stop point the pen state is what it was.
+    const bool atFileStart = begin == 0;
     const PlotRecords original(in.begin() + static_cast<long>(begin), in.begin() + static_cast<long>(end));
     const Point startAt = at;
     auto keepOriginal = [&] {
@@ -134,7 +137,7 @@ void reorderStretch(const PlotRecords& in, std::size_t begin, std::size_t end, P
     bool down = false, sawPen = false;
     for (const PlotRecord& r : original) {
         if (r.tag == PlotTag::PD) {
-            if (!sawPen) return keepOriginal();  // the pen may be down already: the state is not known
+            if (!sawPen && !atFileStart) return keepOriginal();
             if (down) continue;  // the pen is down already: the command changes nothing
             if (!penAt) return keepOriginal();
             down = true;
@@ -145,6 +148,8 @@ void reorderStretch(const PlotRecords& in, std::size_t begin, std::size_t end, P
             down = false;
             tail.push_back(r);
         } else {  // PA
+            // after a depth change or a stop the pen may still be down: these moves may mark
+            if (!sawPen && !atFileStart) return keepOriginal();
             penAt = r;
             if (down) strokes.back().points.push_back(r);
             else tail.push_back(r);
@@ -170,6 +175,11 @@ void reorderStretch(const PlotRecords& in, std::size_t begin, std::size_t end, P
         pen = Stroke::at(stroke.points.back());
     }
     reordered.insert(reordered.end(), tail.begin(), tail.end());
+    // Before a depth change or a stop the pen ends where it ended: what follows may start from there.
+    if (!atFileEnd && penAt) {
+        const auto lastMove = std::find_if(reordered.rbegin(), reordered.rend(), [](const PlotRecord& r) { return r.tag == PlotTag::PA; });
+        if (lastMove == reordered.rend() || !(*lastMove == *penAt)) reordered.push_back(*penAt);
+    }
     if (penUpTravel(reordered, startAt.x, startAt.y) >= penUpTravel(original, startAt.x, startAt.y)) return keepOriginal();
     for (const PlotRecord& r : reordered)
         if (r.tag == PlotTag::PA) at = {static_cast<double>(r.x), static_cast<double>(r.y)};

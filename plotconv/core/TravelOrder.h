@@ -9,7 +9,8 @@
 // (depth, stop points) are reordered among themselves only, and a stretch that starts or ends with
 // the pen down, or whose first stroke has no known start, is left as it is. Pen-up moves between
 // strokes are replaced by one move to the next stroke's start; pen-up moves after the last stroke
-// of a stretch (a park position) are kept. The order is found greedily (the nearest free stroke
+// of a stretch (a park position) are kept, and a stretch before a depth change or a stop ends
+// where it ended. The order is found greedily (the nearest free stroke
 // entry next, on a grid so that large drawings take milliseconds); when it is not shorter than the
 // file's own order, the stretch is left as it is. A file that ends with the pen down gets a closing
 // "PU;".

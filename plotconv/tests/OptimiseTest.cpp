@@ -60,8 +60,9 @@ TEST(Optimise, TheInkedSegmentsMeasureSeesADroppedOrAddedMark) {
     EXPECT_EQ(inkedSegments(records("PA20,20;PD;PU;PA10,10;PD;PA10,0;PU;PD;PA0,0;PU;")), inkedSegments(drawing));
 }
 
-// Random plot files on a small grid, so that points repeat and strokes touch: no pass, no combination
-// of passes and not the travel reordering may change the inked segments.
+// Random plot files on a small grid, so that points repeat and strokes touch, with depth changes
+// among them: no pass, no combination of passes and not the travel reordering may change the
+// inked segments or lose or repeat a marked line.
 TEST(Optimise, NoPassChangesWhatIsMarkedOnRandomFiles) {
     std::mt19937 engine(18);
     auto random = [&](unsigned below) { return static_cast<int>(engine() % below); };
@@ -69,21 +70,23 @@ TEST(Optimise, NoPassChangesWhatIsMarkedOnRandomFiles) {
         PlotRecords input{ferolin::plot::pu()};
         const int length = 5 + random(60);
         for (int i = 0; i < length; ++i) {
-            const unsigned kind = random(6);
-            if (kind == 0) input.push_back(ferolin::plot::pd());
-            else if (kind == 1) input.push_back(ferolin::plot::pu());
+            const int kind = random(20);
+            if (kind < 3) input.push_back(ferolin::plot::pd());
+            else if (kind < 6) input.push_back(ferolin::plot::pu());
+            else if (kind == 6) input.push_back(ferolin::plot::pz(-random(3)));  // a depth change, pen state kept
             else input.push_back(ferolin::plot::pa(random(5) * 10, random(5) * 10));
         }
         const auto ink = inkedSegments(input);
         const auto lines = markedLines(input);  // no line may be lost or drawn once more either
         for (unsigned flags = 0; flags <= kAllOptimiseFlags; ++flags) {
             const PlotRecords out = optimise(input, flags);
-            ASSERT_EQ(inkedSegments(out), ink) << "flags " << flags << " on " << test::text(input);
-            ASSERT_EQ(markedLines(out), lines) << "flags " << flags << " on " << test::text(input);
+            ASSERT_EQ(inkedSegments(out), ink) << "flags " << flags << " on " << test::describe(input);
+            ASSERT_EQ(markedLines(out), lines) << "flags " << flags << " on " << test::describe(input);
             ASSERT_LE(out.size(), input.size());
             const PlotRecords reordered = reorderTravel(out);
-            ASSERT_EQ(inkedSegments(reordered), ink) << "travel after flags " << flags << " on " << test::text(input);
-            ASSERT_EQ(markedLines(reordered), lines) << "travel after flags " << flags << " on " << test::text(input);
+            ASSERT_EQ(inkedSegments(reordered), ink) << "travel after flags " << flags << " on " << test::describe(input)
+                                                     << "\n gives " << test::describe(reordered);
+            ASSERT_EQ(markedLines(reordered), lines) << "travel after flags " << flags << " on " << test::describe(input);
         }
     }
 }

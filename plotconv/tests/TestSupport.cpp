@@ -2,6 +2,10 @@
 
 #include <map>
 
+// fontconfig keeps its configuration for the life of the process; the leak checker of the
+// sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace plotconv::test {
 
 const PlotRecords& sampleDrawingRecords(const std::string& name) {

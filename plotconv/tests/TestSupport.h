@@ -19,6 +19,16 @@ inline PlotRecords records(std::string_view text) {
     return r;
 }
 inline std::string text(const PlotRecords& r) { return ferolin::plot::writeHpglText(r); }
+// Every record, depth and stop commands included, for failure messages.
+inline std::string describe(const PlotRecords& records) {
+    std::string out;
+    for (const auto& r : records) {
+        out += std::string(ferolin::plot::tagName(r.tag));
+        if (r.tag == ferolin::plot::PlotTag::PA || r.tag == ferolin::plot::PlotTag::PZ)
+            out += std::to_string(r.x) + (r.tag == ferolin::plot::PlotTag::PA ? "," + std::to_string(r.y) : "") + ";";
+    }
+    return out;
+}
 
 class TempFolder {
 public:

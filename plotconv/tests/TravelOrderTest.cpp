@@ -52,6 +52,17 @@ TEST(TravelOrder, APenDownBeforeADepthChangeLeavesTheStretchAlone) {
     EXPECT_EQ(reorderTravel(input), input);
 }
 
+TEST(TravelOrder, MovesAfterADepthChangeMayStillMark) {
+    // the pen stays down across the depth change: the move to 20,0 marks and must stay first
+    PlotRecords input = records("PU;PA0,0;PD;PA10,0;");
+    input.push_back(ferolin::plot::pz(-40));
+    const PlotRecords rest = records("PA20,0;PU;PA900,0;PD;PA910,0;PU;PA30,0;PD;PA40,0;PU;");
+    input.insert(input.end(), rest.begin(), rest.end());
+    const PlotRecords out = reorderTravel(input);
+    EXPECT_EQ(markedLines(out), markedLines(input));
+    EXPECT_EQ(out, input);
+}
+
 TEST(TravelOrder, RandomStrokesGetShorterTravelAndTheSameMarks) {
     std::mt19937 engine(6);
     auto random = [&](unsigned below) { return static_cast<int>(engine() % below); };
