@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <clocale>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
+
+#include "plotconv/core/Version.h"
 
 namespace plotconv::cli {
 namespace {
@@ -74,11 +76,15 @@ int runCommandLine(int argc, char** argv) {
         return kExitOk;
     }
     if (word == "--version") {
-        std::printf("plotconv Version 02.01.00\n");
+        std::printf("plotconv Version %s\n", plotconv::kVersion);
         return kExitOk;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);
     const bool help = std::find(args.begin(), args.end(), "--help") != args.end() || std::find(args.begin(), args.end(), "-h") != args.end();
+    if ((word == "convert" || word == "font") && std::find(args.begin(), args.end(), "--version") != args.end()) {
+        std::printf("plotconv Version %s\n", plotconv::kVersion);
+        return kExitOk;
+    }
     if (word == "convert") {
         if (help) return printConvertHelp(), kExitOk;
         return runConvert(args);

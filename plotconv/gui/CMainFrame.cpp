@@ -9,6 +9,7 @@
 
 #include "ferolin/output/plotfile/PlotImport.h"
 #include "plotconv/core/FontGenerator.h"
+#include "plotconv/core/Version.h"
 #include "plotconv/gui/CDXFDoc.h"
 #include "plotconv/gui/CDXFView.h"
 #include "plotconv/gui/ConvertDialog.h"
@@ -116,7 +117,7 @@ void CMainFrame::generateFont() {
 }
 
 void CMainFrame::about() {
-    QMessageBox::about(this, QStringLiteral("Info über Konverter"), QStringLiteral("plotconv\nVersion 02.01.00"));
+    QMessageBox::about(this, QStringLiteral("Info über Konverter"), QStringLiteral("plotconv\nVersion %1").arg(QString::fromLatin1(kVersion)));
 }
 
 }  // namespace plotconv::gui
