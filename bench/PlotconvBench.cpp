@@ -13,12 +13,15 @@ namespace {
 
 ferolin::plot::PlotRecords randomStrokes(int strokes) {
     std::mt19937 engine(20);
-    auto coordinate = [&] { return static_cast<std::int32_t>(engine() % 400000); };  // a 10 m square
+    auto coordinate = [&] {
+        return static_cast<std::int32_t>(engine() % 400000);
+    };  // a 10 m square
     ferolin::plot::PlotRecords records{ferolin::plot::pu()};
     for (int s = 0; s < strokes; ++s) {
         records.push_back(ferolin::plot::pa(coordinate(), coordinate()));
         records.push_back(ferolin::plot::pd());
-        for (int p = 0; p < 3; ++p) records.push_back(ferolin::plot::pa(coordinate(), coordinate()));
+        for (int p = 0; p < 3; ++p)
+            records.push_back(ferolin::plot::pa(coordinate(), coordinate()));
         records.push_back(ferolin::plot::pu());
     }
     return records;
@@ -26,7 +29,8 @@ ferolin::plot::PlotRecords randomStrokes(int strokes) {
 
 void optimiseAllPasses(benchmark::State& state) {
     const auto records = randomStrokes(20000);
-    for (auto _ : state) benchmark::DoNotOptimize(plotconv::optimise(records, plotconv::kAllOptimiseFlags));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plotconv::optimise(records, plotconv::kAllOptimiseFlags));
 }
 BENCHMARK(optimiseAllPasses)->Unit(benchmark::kMillisecond);
 

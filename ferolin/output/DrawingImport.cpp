@@ -132,7 +132,8 @@ void convertDrawing(ConversionJob& job)
     params.colorDepth = COLORDEPTH_24;
     params.bgcolor = {100, 100, 100};
     params.zoommode = ZOOM_EXTENTS;
-    const std::string output = (job.scratchFolder.empty() ? source : (job.scratchFolder / job.source.filename()).string()) + "2";
+    const std::string output =
+        (job.scratchFolder.empty() ? source : (job.scratchFolder / job.source.filename()).string()) + "2";
     conversionFailed.store(false);
     plotrendConvertLayout(output.c_str(), &params, LAYOUT_CURRENT_, 1);
     std::error_code ec;

@@ -12,8 +12,12 @@ std::string glyphRecord(unsigned char code, const std::vector<GlyphStep>& steps)
     char buffer[32];
     for (const GlyphStep& step : steps) {
         switch (step.kind) {
-            case GlyphStep::PenUp: out += "PU;"; break;
-            case GlyphStep::PenDown: out += "PD;"; break;
+            case GlyphStep::PenUp:
+                out += "PU;";
+                break;
+            case GlyphStep::PenDown:
+                out += "PD;";
+                break;
             case GlyphStep::Move:
                 std::snprintf(buffer, sizeof buffer, "PA%d,%d;", step.x, step.y);
                 out += buffer;
@@ -27,7 +31,8 @@ std::string glyphRecord(unsigned char code, const std::vector<GlyphStep>& steps)
 std::string fontComment(const std::string& text) {
     std::string out;
     for (char c : text)
-        if (static_cast<unsigned char>(c) != kGlyphRecordStart && c != '*') out += c;
+        if (static_cast<unsigned char>(c) != kGlyphRecordStart && c != '*')
+            out += c;
     return out + "\r\n";
 }
 

@@ -25,16 +25,18 @@ bool toNumber(const std::string& text, double& value) {
 
 bool toWhole(const std::string& text, int& value) {
     double v = 0;
-    if (!toNumber(text, v) || v != static_cast<int>(v)) return false;
+    if (!toNumber(text, v) || v != static_cast<int>(v))
+        return false;
     value = static_cast<int>(v);
     return true;
 }
 
 void printFigures(const char* what, const PlotRecords& records, int scaleFactor) {
     const double travel = penUpTravel(records) / scaleFactor;
-    std::printf("%s: %zu commands, %zu inked segments, pen-up travel %.1f mm (%.1f s at %.2f mm/s)\n", what,
-                commandCount(records), inkedSegments(records).size(), travel, travel / kAssumedTravelSpeedMmPerSecond,
-                kAssumedTravelSpeedMmPerSecond);
+    std::printf(
+        "%s: %zu commands, %zu inked segments, pen-up travel %.1f mm (%.1f s at %.2f mm/s)\n", what,
+        commandCount(records), inkedSegments(records).size(), travel,
+        travel / kAssumedTravelSpeedMmPerSecond, kAssumedTravelSpeedMmPerSecond);
 }
 
 }  // namespace
@@ -49,18 +51,22 @@ int runConvert(const std::vector<std::string>& args) {
         const std::string& arg = args[i];
         auto numbers = [&](std::initializer_list<double*> into) {
             for (double* value : into)
-                if (++i == args.size() || !toNumber(args[i], *value)) return false;
+                if (++i == args.size() || !toNumber(args[i], *value))
+                    return false;
             return true;
         };
         auto text = [&](std::string& into) {
-            if (++i == args.size()) return false;
+            if (++i == args.size())
+                return false;
             into = args[i];
             return true;
         };
         bool ok = true;
         if (arg == "--optimise" || arg == "--optimize") {
             int flags = 0;
-            ok = ++i < args.size() && (args[i] == "all" ? (flags = 15, true) : toWhole(args[i], flags)) && flags >= 0 && flags <= 15;
+            ok = ++i < args.size() &&
+                 (args[i] == "all" ? (flags = 15, true) : toWhole(args[i], flags)) && flags >= 0 &&
+                 flags <= 15;
             settings.optimiseFlags = static_cast<unsigned>(flags);
         } else if (arg == "--reorder-travel") {
             settings.reorderTravel = true;
@@ -72,7 +78,8 @@ int runConvert(const std::vector<std::string>& args) {
             ok = numbers({&settings.factorX, &settings.factorY});
         } else if (arg == "--size") {
             settings.resize = settings.resizeToSize = sizeGiven = true;
-            ok = numbers({&settings.widthMm, &settings.heightMm}) && settings.widthMm > 0 && settings.heightMm > 0;
+            ok = numbers({&settings.widthMm, &settings.heightMm}) && settings.widthMm > 0 &&
+                 settings.heightMm > 0;
         } else if (arg == "--origin") {
             settings.originAtZero = true;
         } else if (arg == "--min-vector") {
@@ -80,7 +87,8 @@ int runConvert(const std::vector<std::string>& args) {
             ok = numbers({&settings.minimumVectorMm}) && settings.minimumVectorMm >= 0;
         } else if (arg == "--pixels") {
             double x = 0, y = 0;
-            ok = numbers({&x, &y}) && x >= kMinPixels && x <= kMaxPixels && y >= kMinPixels && y <= kMaxPixels;
+            ok = numbers({&x, &y}) && x >= kMinPixels && x <= kMaxPixels && y >= kMinPixels &&
+                 y <= kMaxPixels;
             conversion.pixelsX = static_cast<int>(x), conversion.pixelsY = static_cast<int>(y);
         } else if (arg == "--fonts") {
             ok = text(conversion.fontsFolder);
@@ -95,29 +103,35 @@ int runConvert(const std::vector<std::string>& args) {
         } else {
             files.push_back(arg);
         }
-        if (!ok) return usageError(kCommand, "bad or missing value for " + arg);
+        if (!ok)
+            return usageError(kCommand, "bad or missing value for " + arg);
     }
-    if (files.size() != 2) return usageError(kCommand, "give one input file and one output file");
-    if (scaleGiven && sizeGiven) return usageError(kCommand, "--scale and --size exclude each other");
+    if (files.size() != 2)
+        return usageError(kCommand, "give one input file and one output file");
+    if (scaleGiven && sizeGiven)
+        return usageError(kCommand, "--scale and --size exclude each other");
 
     int scaleFactor = 0;
     try {
         scaleFactor = readScaleFactor();
     } catch (const ScaleFactorError& e) {
-        std::fprintf(stderr, "plotconv convert: ScaleFactorError: %s (in %s)\n", e.what(), settingsFile().c_str());
+        std::fprintf(stderr, "plotconv convert: ScaleFactorError: %s (in %s)\n", e.what(),
+                     settingsFile().c_str());
         return kExitFailed;
     }
 
     const bool terminal = isatty(STDERR_FILENO) != 0;
     int shown = -1;
     const SourceResult source = openSource(files[0], conversion, [&](int percent) {
-        if (!terminal || percent == shown) return;
+        if (!terminal || percent == shown)
+            return;
         shown = percent;
         const int filled = std::clamp(percent, 0, 100) * 30 / 100;
-        std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", files[0].c_str(), filled, "##############################", 30 - filled, "",
-                     percent);
+        std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", files[0].c_str(), filled,
+                     "##############################", 30 - filled, "", percent);
     });
-    if (shown >= 0) std::fputc('\n', stderr);
+    if (shown >= 0)
+        std::fputc('\n', stderr);
     for (const std::string& line : source.status) std::fprintf(stderr, "%s\n", line.c_str());
     if (!source.ok) {
         std::fprintf(stderr, "plotconv convert: %s\n", source.error.c_str());
@@ -132,8 +146,9 @@ int runConvert(const std::vector<std::string>& args) {
     if (stats) {
         printFigures("source", source.records, scaleFactor);
         printFigures("result", result.working, scaleFactor);
-        std::printf("box: x %f .. %f mm, y %f .. %f mm, height %f mm, width %f mm\n", result.extents.xMin, result.extents.xMax,
-                    result.extents.yMin, result.extents.yMax, result.extents.height, result.extents.width);
+        std::printf("box: x %f .. %f mm, y %f .. %f mm, height %f mm, width %f mm\n",
+                    result.extents.xMin, result.extents.xMax, result.extents.yMin,
+                    result.extents.yMax, result.extents.height, result.extents.width);
     }
     return kExitOk;
 }

@@ -19,7 +19,8 @@ int runFont(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--sample" || arg == "-o") {
-            if (++i == args.size()) return usageError(kCommand, arg + " needs a value");
+            if (++i == args.size())
+                return usageError(kCommand, arg + " needs a value");
             (arg == "-o" ? picture : sample) = args[i];
             sampleGiven |= arg == "--sample";
         } else if (arg == "--regular") {
@@ -32,13 +33,17 @@ int runFont(const std::vector<std::string>& args) {
             names.push_back(arg);
         }
     }
-    if (names.size() != 2) return usageError(kCommand, "give a font family and the font file to write");
-    if (sampleGiven && picture.empty()) return usageError(kCommand, "--sample needs -o PICTURE");
+    if (names.size() != 2)
+        return usageError(kCommand, "give a font family and the font file to write");
+    if (sampleGiven && picture.empty())
+        return usageError(kCommand, "--sample needs -o PICTURE");
 
     const std::string& family = names[0];
     const std::string fontFile = findFontFile(family, bold);
     if (fontFile.empty()) {
-        std::fprintf(stderr, "plotconv font: the font \"%s\" is not installed (fc-list lists the installed families)\n",
+        std::fprintf(stderr,
+                     "plotconv font: the font \"%s\" is not installed (fc-list lists the installed "
+                     "families)\n",
                      family.c_str());
         return kExitFailed;
     }
@@ -48,14 +53,17 @@ int runFont(const std::vector<std::string>& args) {
         std::fprintf(stderr, "plotconv font: %s\n", error.c_str());
         return kExitFailed;
     }
-    for (const std::string& warning : font.warnings) std::fprintf(stderr, "plotconv font: %s\n", warning.c_str());
+    for (const std::string& warning : font.warnings)
+        std::fprintf(stderr, "plotconv font: %s\n", warning.c_str());
     if (const auto written = ferolin::writeFileAtomically(names[1], font.bytes); !written) {
         std::fprintf(stderr, "plotconv font: %s\n", written.error.c_str());
         return kExitFailed;
     }
-    std::printf("%s %s (%s): %d glyphs with outlines, %d empty; capital height %d font units = 400 glyph units\n",
-                font.family.c_str(), font.style.c_str(), fontFile.c_str(), font.outlineGlyphs, font.emptyGlyphs,
-                font.capitalHeightFontUnits);
+    std::printf(
+        "%s %s (%s): %d glyphs with outlines, %d empty; capital height %d font units = 400 glyph "
+        "units\n",
+        font.family.c_str(), font.style.c_str(), fontFile.c_str(), font.outlineGlyphs,
+        font.emptyGlyphs, font.capitalHeightFontUnits);
     if (!picture.empty()) {
         const ferolin::StrokeFont parsed = ferolin::StrokeFont::parse(font.bytes);
         if (!writeFontSample(parsed, ferolin::utf8ToCp1252(sample), picture, error)) {

@@ -5,7 +5,8 @@
 
 int main(int argc, char** argv) {
     const int code = plotconv::cli::runCommandLine(argc, argv);
-    if (code >= 0) return code;
+    if (code >= 0)
+        return code;
     std::fprintf(stderr, "plotconv: this build has no window; give a command (plotconv --help)\n");
     return plotconv::cli::kExitUsage;
 }

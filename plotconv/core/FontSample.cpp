@@ -6,7 +6,8 @@
 
 namespace plotconv {
 
-std::string samplePlotText(const ferolin::StrokeFont& font, std::string_view text, double heightMm) {
+std::string samplePlotText(const ferolin::StrokeFont& font, std::string_view text,
+                           double heightMm) {
     ferolin::LayoutObject object = ferolin::newLayoutObject(1, "", ferolin::StandardCharSizes{});
     object.x = object.y = 0;
     object.direction = 0;
@@ -19,11 +20,12 @@ std::string samplePlotText(const ferolin::StrokeFont& font, std::string_view tex
     return plot;
 }
 
-bool writeFontSample(const ferolin::StrokeFont& font, std::string_view text, const std::filesystem::path& picture,
-                     std::string& error) {
+bool writeFontSample(const ferolin::StrokeFont& font, std::string_view text,
+                     const std::filesystem::path& picture, std::string& error) {
     ferolin::PreviewOptions options;
     options.longSide = 1600;
-    return ferolin::writePlotPreview(ferolin::readPlotDrawing(samplePlotText(font, text)), picture, options, error);
+    return ferolin::writePlotPreview(ferolin::readPlotDrawing(samplePlotText(font, text)), picture,
+                                     options, error);
 }
 
 }  // namespace plotconv

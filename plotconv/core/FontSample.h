@@ -12,10 +12,11 @@ namespace plotconv {
 // The plot text of `text` (Windows-1252) in `font`: capital height `heightMm`, the character width
 // half the height (so glyph units are square and the outlines keep their proportions), spacing
 // 1/10 of the height.
-std::string samplePlotText(const ferolin::StrokeFont& font, std::string_view text, double heightMm = 10.0);
+std::string samplePlotText(const ferolin::StrokeFont& font, std::string_view text,
+                           double heightMm = 10.0);
 
 // The same drawn to a PNG or SVG picture. False with a reason in `error`.
-bool writeFontSample(const ferolin::StrokeFont& font, std::string_view text, const std::filesystem::path& picture,
-                     std::string& error);
+bool writeFontSample(const ferolin::StrokeFont& font, std::string_view text,
+                     const std::filesystem::path& picture, std::string& error);
 
 }  // namespace plotconv

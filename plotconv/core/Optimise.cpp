@@ -9,7 +9,9 @@ namespace {
 using ferolin::plot::PlotRecord;
 using ferolin::plot::PlotTag;
 
-bool isPenOrMove(const PlotRecord& r) { return r.tag == PlotTag::PA || r.tag == PlotTag::PD || r.tag == PlotTag::PU; }
+bool isPenOrMove(const PlotRecord& r) {
+    return r.tag == PlotTag::PA || r.tag == PlotTag::PD || r.tag == PlotTag::PU;
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ PlotRecords removePenUpOnDrawnPoint(const PlotRecords& records) {
         if (r.tag == PlotTag::PU && down && known) {
             // look for the next "PD;" with nothing but moves onto this point before it
             std::size_t k = i + 1;
-            while (k < records.size() && ((records[k].tag == PlotTag::PA && records[k].x == at.x && records[k].y == at.y) ||
+            while (k < records.size() && ((records[k].tag == PlotTag::PA && records[k].x == at.x &&
+                                           records[k].y == at.y) ||
                                           records[k].tag == PlotTag::PU))
                 ++k;
             if (k < records.size() && records[k].tag == PlotTag::PD) {
@@ -31,10 +34,14 @@ PlotRecords removePenUpOnDrawnPoint(const PlotRecords& records) {
                 continue;
             }
         }
-        if (r.tag == PlotTag::PD) down = true;
-        else if (r.tag == PlotTag::PU) down = false;
-        else if (r.tag == PlotTag::PA) at = r, known = true;
-        else down = false, known = false;  // nothing is joined across a depth or a stop point
+        if (r.tag == PlotTag::PD)
+            down = true;
+        else if (r.tag == PlotTag::PU)
+            down = false;
+        else if (r.tag == PlotTag::PA)
+            at = r, known = true;
+        else
+            down = false, known = false;  // nothing is joined across a depth or a stop point
         out.push_back(r);
     }
     return out;
@@ -47,7 +54,8 @@ PlotRecords removeRepeatedPenCommands(const PlotRecords& records) {
     for (const PlotRecord& r : records) {
         if (r.tag == PlotTag::PD || r.tag == PlotTag::PU) {
             const Pen now = r.tag == PlotTag::PD ? Pen::Down : Pen::Up;
-            if (pen == now) continue;
+            if (pen == now)
+                continue;
             pen = now;
         } else if (!isPenOrMove(r)) {
             pen = Pen::Unknown;  // a depth change or a stop may leave the pen in another state
@@ -58,7 +66,8 @@ PlotRecords removeRepeatedPenCommands(const PlotRecords& records) {
 }
 
 PlotRecords removePenUpOutsideDrawing(const PlotRecords& records) {
-    // the box of everything marked: the points of pen-down moves and the points where the pen goes down
+    // the box of everything marked: the points of pen-down moves and the points where the pen goes
+    // down
     std::int32_t minX = std::numeric_limits<std::int32_t>::max(), minY = minX;
     std::int32_t maxX = std::numeric_limits<std::int32_t>::min(), maxY = maxX;
     bool inked = false, down = false, known = false;
@@ -71,22 +80,29 @@ PlotRecords removePenUpOutsideDrawing(const PlotRecords& records) {
     for (const PlotRecord& r : records) {
         if (r.tag == PlotTag::PD) {
             down = true;
-            if (known) include(at);
+            if (known)
+                include(at);
         } else if (r.tag == PlotTag::PU) {
             down = false;
         } else if (r.tag == PlotTag::PA) {
             at = r, known = true;
-            if (down) include(r);
+            if (down)
+                include(r);
         }
     }
-    if (!inked) return records;
+    if (!inked)
+        return records;
     PlotRecords out;
     out.reserve(records.size());
     down = false;
     for (const PlotRecord& r : records) {
-        if (r.tag == PlotTag::PD) down = true;
-        else if (r.tag == PlotTag::PU) down = false;
-        else if (r.tag == PlotTag::PA && !down && (r.x < minX || r.x > maxX || r.y < minY || r.y > maxY)) continue;
+        if (r.tag == PlotTag::PD)
+            down = true;
+        else if (r.tag == PlotTag::PU)
+            down = false;
+        else if (r.tag == PlotTag::PA && !down &&
+                 (r.x < minX || r.x > maxX || r.y < minY || r.y > maxY))
+            continue;
         out.push_back(r);
     }
     return out;
@@ -99,7 +115,8 @@ PlotRecords removeRepeatedCoordinates(const PlotRecords& records) {
     PlotRecord at = ferolin::plot::pa(0, 0);
     for (const PlotRecord& r : records) {
         if (r.tag == PlotTag::PA) {
-            if (known && at.x == r.x && at.y == r.y) continue;
+            if (known && at.x == r.x && at.y == r.y)
+                continue;
             at = r, known = true;
         } else if (!isPenOrMove(r)) {
             known = false;
@@ -111,10 +128,14 @@ PlotRecords removeRepeatedCoordinates(const PlotRecords& records) {
 
 PlotRecords optimise(const PlotRecords& records, unsigned flags) {
     PlotRecords out = records;
-    if (flags & kRemovePenUpOnDrawnPoint) out = removePenUpOnDrawnPoint(out);
-    if (flags & kRemoveRepeatedPenCommands) out = removeRepeatedPenCommands(out);
-    if (flags & kRemovePenUpOutsideDrawing) out = removePenUpOutsideDrawing(out);
-    if (flags & kRemoveRepeatedCoordinates) out = removeRepeatedCoordinates(out);
+    if (flags & kRemovePenUpOnDrawnPoint)
+        out = removePenUpOnDrawnPoint(out);
+    if (flags & kRemoveRepeatedPenCommands)
+        out = removeRepeatedPenCommands(out);
+    if (flags & kRemovePenUpOutsideDrawing)
+        out = removePenUpOutsideDrawing(out);
+    if (flags & kRemoveRepeatedCoordinates)
+        out = removeRepeatedCoordinates(out);
     return out;
 }
 

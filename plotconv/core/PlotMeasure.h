@@ -25,12 +25,13 @@ struct InkSegment {
     auto operator<=>(const InkSegment&) const = default;
 };
 
-// The set of inked segments, sorted and without repeats. A dot that lies on the end of a marked line
-// is part of that line and is not listed apart. The pen starts lifted; moves before the first
+// The set of inked segments, sorted and without repeats. A dot that lies on the end of a marked
+// line is part of that line and is not listed apart. The pen starts lifted; moves before the first
 // known position mark nothing.
 std::vector<InkSegment> inkedSegments(const PlotRecords& records);
 
-// Every marked line of non-zero length, with repeats (a line drawn twice is engraved twice), sorted.
+// Every marked line of non-zero length, with repeats (a line drawn twice is engraved twice),
+// sorted.
 std::vector<InkSegment> markedLines(const PlotRecords& records);
 
 // Length of all moves made with the pen lifted, in plot units, starting from `startX`, `startY`

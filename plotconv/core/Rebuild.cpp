@@ -23,14 +23,18 @@ std::int32_t truncated(double value) {
 
 void resizeByFactors(PlotRecords& records, double fx, double fy) {
     for (PlotRecord& r : records)
-        if (r.tag == PlotTag::PA) r.x = truncated(r.x * fx), r.y = truncated(r.y * fy);
+        if (r.tag == PlotTag::PA)
+            r.x = truncated(r.x * fx), r.y = truncated(r.y * fy);
 }
 
 void resizeToSize(PlotRecords& records, double width, double height) {
     const ferolin::plot::PlotBox box = ferolin::plot::paBox(records);
-    if (box.empty) return;
-    const double boxWidth = static_cast<double>(box.maxX) - box.minX, boxHeight = static_cast<double>(box.maxY) - box.minY;
-    resizeByFactors(records, boxWidth > 0 && width > 0 ? width / boxWidth : 1.0, boxHeight > 0 && height > 0 ? height / boxHeight : 1.0);
+    if (box.empty)
+        return;
+    const double boxWidth = static_cast<double>(box.maxX) - box.minX,
+                 boxHeight = static_cast<double>(box.maxY) - box.minY;
+    resizeByFactors(records, boxWidth > 0 && width > 0 ? width / boxWidth : 1.0,
+                    boxHeight > 0 && height > 0 ? height / boxHeight : 1.0);
 }
 
 PlotRecords dropShortMoves(const PlotRecords& records, double minimumLength) {
@@ -41,7 +45,8 @@ PlotRecords dropShortMoves(const PlotRecords& records, double minimumLength) {
         const PlotRecord& r = records[i];
         if (r.tag == PlotTag::PA) {
             const bool lastOfRun = i + 1 == records.size() || records[i + 1].tag != PlotTag::PA;
-            if (kept && !lastOfRun && std::hypot(r.x - kept->x, r.y - kept->y) < minimumLength) continue;
+            if (kept && !lastOfRun && std::hypot(r.x - kept->x, r.y - kept->y) < minimumLength)
+                continue;
             kept = r;
         }
         out.push_back(r);
@@ -52,13 +57,16 @@ PlotRecords dropShortMoves(const PlotRecords& records, double minimumLength) {
 PlotRecords viewCopy(const PlotRecords& records) {
     PlotRecords view = records;
     const ferolin::plot::PlotBox box = ferolin::plot::paBox(view);
-    if (box.empty) return view;
+    if (box.empty)
+        return view;
     const double shiftX = box.minX < 0 ? -static_cast<double>(box.minX) : 0.0;
     const double shiftY = box.minY < 0 ? -static_cast<double>(box.minY) : 0.0;
-    const double width = static_cast<double>(box.maxX) - box.minX, height = static_cast<double>(box.maxY) - box.minY;
+    const double width = static_cast<double>(box.maxX) - box.minX,
+                 height = static_cast<double>(box.maxY) - box.minY;
     const double scale = 1000.0 / std::max({width, height, 1.0});
     for (PlotRecord& r : view)
-        if (r.tag == PlotTag::PA) r.x = truncated((r.x + shiftX) * scale), r.y = truncated((r.y + shiftY) * scale);
+        if (r.tag == PlotTag::PA)
+            r.x = truncated((r.x + shiftX) * scale), r.y = truncated((r.y + shiftY) * scale);
     return view;
 }
 
@@ -66,13 +74,18 @@ Rebuilt rebuild(const PlotRecords& source, const ViewSettings& settings, int sca
     const double s = scaleFactor;
     Rebuilt result;
     result.working = optimise(source, settings.optimiseFlags);
-    if (settings.reorderTravel) result.working = reorderTravel(result.working);
-    if (settings.rotate) ferolin::plot::rotatePoints(result.working, settings.angleDegrees);
+    if (settings.reorderTravel)
+        result.working = reorderTravel(result.working);
+    if (settings.rotate)
+        ferolin::plot::rotatePoints(result.working, settings.angleDegrees);
     if (settings.resize) {
-        if (settings.resizeToSize) resizeToSize(result.working, settings.widthMm * s, settings.heightMm * s);
-        else resizeByFactors(result.working, settings.factorX, settings.factorY);
+        if (settings.resizeToSize)
+            resizeToSize(result.working, settings.widthMm * s, settings.heightMm * s);
+        else
+            resizeByFactors(result.working, settings.factorX, settings.factorY);
     }
-    if (settings.originAtZero) ferolin::plot::moveBoxToOrigin(result.working);
+    if (settings.originAtZero)
+        ferolin::plot::moveBoxToOrigin(result.working);
     if (settings.minimumVector && settings.minimumVectorMm > 0)
         result.working = dropShortMoves(result.working, settings.minimumVectorMm * s);
     if (const ferolin::plot::PlotBox box = ferolin::plot::paBox(result.working); !box.empty) {

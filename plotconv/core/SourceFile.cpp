@@ -14,7 +14,8 @@ namespace plotconv {
 namespace {
 
 bool hasMove(const PlotRecords& records) {
-    return std::any_of(records.begin(), records.end(), [](const auto& r) { return r.tag == ferolin::plot::PlotTag::PA; });
+    return std::any_of(records.begin(), records.end(),
+                       [](const auto& r) { return r.tag == ferolin::plot::PlotTag::PA; });
 }
 
 // The texts are appended one after another; each begins with one of these.
@@ -32,7 +33,9 @@ void splitTexts(const std::string& cp1252, std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool isDrawing(const std::filesystem::path& file) { return ferolin::output::isDrawingFile(file); }
+bool isDrawing(const std::filesystem::path& file) {
+    return ferolin::output::isDrawingFile(file);
+}
 
 SourceResult openPlotFile(const std::filesystem::path& file) {
     SourceResult result;
@@ -58,9 +61,11 @@ std::vector<std::string> conversionStatusLines() {
     return lines;
 }
 
-DrawingOpen::DrawingOpen(const std::filesystem::path& drawing, const ConversionSettings& settings) : drawing_(drawing) {
+DrawingOpen::DrawingOpen(const std::filesystem::path& drawing, const ConversionSettings& settings)
+    : drawing_(drawing) {
     std::string pattern = (std::filesystem::temp_directory_path() / "plotconv-XXXXXX").string();
-    if (mkdtemp(pattern.data())) scratch_ = pattern;
+    if (mkdtemp(pattern.data()))
+        scratch_ = pattern;
     ferolin::output::clearConversionTexts();
     ferolin::output::ConversionJob job;
     job.fontsFolder = settings.fontsFolder;
@@ -76,11 +81,16 @@ DrawingOpen::DrawingOpen(const std::filesystem::path& drawing, const ConversionS
 DrawingOpen::~DrawingOpen() {
     conversion_.reset();  // joins the worker before its folder goes
     std::error_code ec;
-    if (!scratch_.empty()) std::filesystem::remove_all(scratch_, ec);
+    if (!scratch_.empty())
+        std::filesystem::remove_all(scratch_, ec);
 }
 
-int DrawingOpen::takeProgress() { return conversion_->takeProgress(); }
-bool DrawingOpen::finished() const { return conversion_->finished(); }
+int DrawingOpen::takeProgress() {
+    return conversion_->takeProgress();
+}
+bool DrawingOpen::finished() const {
+    return conversion_->finished();
+}
 
 SourceResult DrawingOpen::wait() {
     ferolin::output::ConversionJob& job = conversion_->wait();
@@ -101,13 +111,16 @@ SourceResult DrawingOpen::wait() {
 
 SourceResult openSource(const std::filesystem::path& file, const ConversionSettings& settings,
                         const std::function<void(int percent)>& progress) {
-    if (!isDrawing(file)) return openPlotFile(file);
+    if (!isDrawing(file))
+        return openPlotFile(file);
     DrawingOpen open(file, settings);
     while (!open.finished()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (const int percent = open.takeProgress(); percent >= 0 && progress) progress(percent);
+        if (const int percent = open.takeProgress(); percent >= 0 && progress)
+            progress(percent);
     }
-    if (const int percent = open.takeProgress(); percent >= 0 && progress) progress(percent);
+    if (const int percent = open.takeProgress(); percent >= 0 && progress)
+        progress(percent);
     return open.wait();
 }
 

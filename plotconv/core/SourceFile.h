@@ -1,7 +1,7 @@
 #pragma once
 // Opening a file into the source records: plot files (".plt", ".hgl", and any other name that is
-// not a drawing) through the import parser, drawings (".dxf", ".dwg") through plotrend with the same
-// calls, callbacks and status texts as FerolinPro's graphic import, on a worker thread.
+// not a drawing) through the import parser, drawings (".dxf", ".dwg") through plotrend with the
+// same calls, callbacks and status texts as FerolinPro's graphic import, on a worker thread.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,11 +31,13 @@ inline constexpr int kMinPixels = 100, kMaxPixels = 10000;
 struct SourceResult {
     bool ok = false;
     PlotRecords records;
-    std::string error;                 // why nothing can be used (UTF-8)
-    std::vector<std::string> status;   // the status and phase texts of a drawing, one per line (UTF-8)
+    std::string error;  // why nothing can be used (UTF-8)
+    std::vector<std::string>
+        status;  // the status and phase texts of a drawing, one per line (UTF-8)
 };
 
-// Whether the file is a drawing for plotrend (its extension holds "dxf" or "dwg", as in FerolinPro).
+// Whether the file is a drawing for plotrend (its extension holds "dxf" or "dwg", as in
+// FerolinPro).
 bool isDrawing(const std::filesystem::path& file);
 
 // A plot file into records. Refused: a file that cannot be read, and one that holds no move at all

@@ -24,8 +24,9 @@ using ferolin::plot::PlotRecords;
 PlotRecords reorderTravel(const PlotRecords& records, double startX = 0, double startY = 0);
 
 // The machine's pen-up speed for the time figures, in millimetres per second: the telegram
-// controller's default positioning speed 65, sent as the word 65 × 9 = 585, read as steps per second
-// at 1.819 steps per plot unit of 0.025 mm. An assumption of this program, stated wherever it is used.
+// controller's default positioning speed 65, sent as the word 65 × 9 = 585, read as steps per
+// second at 1.819 steps per plot unit of 0.025 mm. An assumption of this program, stated wherever
+// it is used.
 inline constexpr double kAssumedTravelSpeedMmPerSecond = 585.0 / 1.819 * 0.025;
 
 }  // namespace plotconv

@@ -34,7 +34,8 @@ bool CDXFDoc::rebuild(QString& error) {
 
 void CDXFDoc::rebuildAndNotify() {
     QString error;
-    if (!rebuild(error)) emit rebuildFailed(error);
+    if (!rebuild(error))
+        emit rebuildFailed(error);
     emit changed();
 }
 

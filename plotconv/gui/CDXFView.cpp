@@ -76,7 +76,8 @@ CDXFView::CDXFView(CDXFDoc& doc, QWidget* parent) : QWidget(parent), doc_(doc) {
     layout->addLayout(left);
     layout->addWidget(canvas_, 1);
 
-    for (QCheckBox* box : {origin_, resize_, rotate_, minimum_}) connect(box, &QCheckBox::toggled, this, &CDXFView::settingsChanged);
+    for (QCheckBox* box : {origin_, resize_, rotate_, minimum_})
+        connect(box, &QCheckBox::toggled, this, &CDXFView::settingsChanged);
     connect(byFactor_, &QRadioButton::toggled, this, &CDXFView::settingsChanged);
     for (QDoubleSpinBox* box : {factorX_, factorY_, height_, width_, angle_, length_})
         connect(box, &QDoubleSpinBox::valueChanged, this, &CDXFView::settingsChanged);

@@ -1,6 +1,7 @@
 #pragma once
 // plotconv's frame: the menus, the form view of the one document, and the commands "&Neu",
-// "Ö&ffnen...", "S&peichern", "&Beenden", "&Optimieren", the stroke-font generator and the about box.
+// "Ö&ffnen...", "S&peichern", "&Beenden", "&Optimieren", the stroke-font generator and the about
+// box.
 #include <QMainWindow>
 
 namespace plotconv::gui {

@@ -34,15 +34,16 @@ QSpinBox* pixels(int value) {
 
 }  // namespace
 
-ConvertDialog::ConvertDialog(const QString& drawing, const ConversionSettings& settings, QWidget* parent)
+ConvertDialog::ConvertDialog(const QString& drawing, const ConversionSettings& settings,
+                             QWidget* parent)
     : QDialog(parent), drawing_(drawing) {
     setWindowTitle(QStringLiteral("Datei konvertieren"));
     fonts_ = new QLineEdit(QString::fromStdString(settings.fontsFolder));
     defaultFont_ = new QLineEdit(QString::fromStdString(settings.defaultFont));
     xrefs_ = new QLineEdit(QString::fromStdString(settings.xrefFolder));
-    auto* browseFonts = new QPushButton(QStringLiteral("..."));     // 1017
-    auto* browseDefault = new QPushButton(QStringLiteral("..."));   // 1031
-    auto* browseXrefs = new QPushButton(QStringLiteral("..."));     // 1032
+    auto* browseFonts = new QPushButton(QStringLiteral("..."));    // 1017
+    auto* browseDefault = new QPushButton(QStringLiteral("..."));  // 1031
+    auto* browseXrefs = new QPushButton(QStringLiteral("..."));    // 1032
     pixelsX_ = pixels(settings.pixelsX);
     pixelsY_ = pixels(settings.pixelsY);
     convert_ = new QPushButton(QStringLiteral("Konvertieren"));
@@ -93,17 +94,21 @@ ConversionSettings ConvertDialog::settings() const {
 
 void ConvertDialog::browseFolder(QLineEdit* into) {
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), into->text());
-    if (!folder.isEmpty()) into->setText(folder);
+    if (!folder.isEmpty())
+        into->setText(folder);
 }
 
 void ConvertDialog::browseFont() {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), defaultFont_->text(),
-                                                      QStringLiteral("AutoCAD Font (*.shx);;All Files (*.*)"));
-    if (!file.isEmpty()) defaultFont_->setText(file);
+    const QString file =
+        QFileDialog::getOpenFileName(this, QString(), defaultFont_->text(),
+                                     QStringLiteral("AutoCAD Font (*.shx);;All Files (*.*)"));
+    if (!file.isEmpty())
+        defaultFont_->setText(file);
 }
 
 void ConvertDialog::convert() {
-    if (running_) return;
+    if (running_)
+        return;
     status_->clear();
     progress_->setValue(0);
     ok_->setEnabled(false);
@@ -114,15 +119,19 @@ void ConvertDialog::convert() {
 }
 
 void ConvertDialog::poll() {
-    if (!running_) return;
-    if (const int percent = running_->takeProgress(); percent >= 0) progress_->setValue(percent);
-    if (!running_->finished()) return;
+    if (!running_)
+        return;
+    if (const int percent = running_->takeProgress(); percent >= 0)
+        progress_->setValue(percent);
+    if (!running_->finished())
+        return;
     timer_->stop();
     progress_->setValue(100);
     result_ = running_->wait();
     running_.reset();
     for (const std::string& line : result_.status) status_->addItem(QString::fromStdString(line));
-    if (!result_.ok) status_->addItem(QString::fromStdString(result_.error));
+    if (!result_.ok)
+        status_->addItem(QString::fromStdString(result_.error));
     status_->addItem(QStringLiteral("Ready"));
     convert_->setEnabled(true);
     ok_->setEnabled(result_.ok);

@@ -18,7 +18,8 @@ namespace plotconv::gui {
 class ConvertDialog : public QDialog {
     Q_OBJECT
 public:
-    ConvertDialog(const QString& drawing, const ConversionSettings& settings, QWidget* parent = nullptr);
+    ConvertDialog(const QString& drawing, const ConversionSettings& settings,
+                  QWidget* parent = nullptr);
     ~ConvertDialog() override;
 
     ConversionSettings settings() const;

@@ -13,7 +13,8 @@ FontDialog::FontDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Schriftart auswählen"));
     families_ = new QListWidget;
     for (const QString& family : QFontDatabase::families())
-        if (QFontDatabase::isScalable(family)) families_->addItem(family);
+        if (QFontDatabase::isScalable(family))
+            families_->addItem(family);
     sample_ = new QLabel(QStringLiteral("Halvard"));
     sample_->setMinimumHeight(90);
     sample_->setAlignment(Qt::AlignCenter);
@@ -28,7 +29,8 @@ FontDialog::FontDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(families_, 1);
     layout->addWidget(sampleBox);
     layout->addWidget(buttons);
-    if (families_->count() > 0) families_->setCurrentRow(0);
+    if (families_->count() > 0)
+        families_->setCurrentRow(0);
     resize(360, 420);
 }
 

@@ -8,7 +8,8 @@
 
 namespace plotconv::gui {
 
-OptimiseDialog::OptimiseDialog(unsigned flags, bool reorderTravel, QWidget* parent) : QDialog(parent) {
+OptimiseDialog::OptimiseDialog(unsigned flags, bool reorderTravel, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(QStringLiteral("Optimieren"));
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < 4; ++i) {
@@ -28,10 +29,13 @@ OptimiseDialog::OptimiseDialog(unsigned flags, bool reorderTravel, QWidget* pare
 unsigned OptimiseDialog::flags() const {
     unsigned flags = 0;
     for (int i = 0; i < 4; ++i)
-        if (boxes_[i]->isChecked()) flags |= kOptimiseFlagTexts[i].flag;
+        if (boxes_[i]->isChecked())
+            flags |= kOptimiseFlagTexts[i].flag;
     return flags;
 }
 
-bool OptimiseDialog::reorderTravel() const { return travel_->isChecked(); }
+bool OptimiseDialog::reorderTravel() const {
+    return travel_->isChecked();
+}
 
 }  // namespace plotconv::gui

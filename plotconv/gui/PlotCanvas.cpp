@@ -27,13 +27,17 @@ void PlotCanvas::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(220, 220, 220), 1));
     painter.drawRect(QRectF(margin, margin, side, side));
     // the view copy is 0..1000 in both directions; Y grows upwards on the machine
-    auto toScreen = [&](const ferolin::plot::PlotRecord& r) { return QPointF(margin + r.x * scale, margin + side - r.y * scale); };
+    auto toScreen = [&](const ferolin::plot::PlotRecord& r) {
+        return QPointF(margin + r.x * scale, margin + side - r.y * scale);
+    };
     QPainterPath path;
     bool down = false, haveCurrent = false;
     QPointF current;
     for (const ferolin::plot::PlotRecord& r : view_) {
-        if (r.tag == ferolin::plot::PlotTag::PD) down = true;
-        else if (r.tag == ferolin::plot::PlotTag::PU) down = false;
+        if (r.tag == ferolin::plot::PlotTag::PD)
+            down = true;
+        else if (r.tag == ferolin::plot::PlotTag::PU)
+            down = false;
         else if (r.tag == ferolin::plot::PlotTag::PA) {
             const QPointF p = toScreen(r);
             if (down && haveCurrent) {

@@ -11,15 +11,20 @@
 #include "plotconv/gui/CMainFrame.h"
 
 int main(int argc, char** argv) {
-    if (const int code = plotconv::cli::runCommandLine(argc, argv); code >= 0) return code;
+    if (const int code = plotconv::cli::runCommandLine(argc, argv); code >= 0)
+        return code;
     QString grabFile, file;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == "--grab" && i + 1 < argc) grabFile = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == "-platform" || arg == "-style") ++i;
-        else if (!arg.startsWith('-')) file = arg;
+        if (arg == "--grab" && i + 1 < argc)
+            grabFile = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "-platform" || arg == "-style")
+            ++i;
+        else if (!arg.startsWith('-'))
+            file = arg;
     }
-    if (!grabFile.isEmpty() && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    if (!grabFile.isEmpty() && !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+        !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Halvard");

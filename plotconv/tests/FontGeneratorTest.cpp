@@ -42,8 +42,10 @@ Box freeTypeBox(const std::string& fontFile, char32_t character) {
         box = {static_cast<double>(m.horiBearingX), static_cast<double>(m.horiBearingX + m.width),
                static_cast<double>(m.horiBearingY - m.height), static_cast<double>(m.horiBearingY)};
     }
-    if (face) FT_Done_Face(face);
-    if (library) FT_Done_FreeType(library);
+    if (face)
+        FT_Done_Face(face);
+    if (library)
+        FT_Done_FreeType(library);
     return box;
 }
 
@@ -95,11 +97,13 @@ TEST_F(DejaVuFont, CapitalHMarksAtTheCapitalHeightOfTheStandardFont) {
     EXPECT_NEAR(inkBox(*font_.glyph('H')).maxY, 400, 1);
     EXPECT_NEAR(inkBox(*font_.glyph('H')).minY, 0, 1);
     std::string standardBytes;
-    ASSERT_TRUE(ferolin::readWholeFile(std::filesystem::path(FEROLIN_BUILT_FONT_DIR) / "STANDARD.SGF", standardBytes));
+    ASSERT_TRUE(ferolin::readWholeFile(
+        std::filesystem::path(FEROLIN_BUILT_FONT_DIR) / "STANDARD.SGF", standardBytes));
     const ferolin::StrokeFont standard = ferolin::StrokeFont::parse(standardBytes);
     // the same text object with either font: the marked capital is equally high
     auto markedHeight = [](const ferolin::StrokeFont& font) {
-        const ferolin::PlotDrawing drawing = ferolin::readPlotDrawing(samplePlotText(font, "H", 5.0));
+        const ferolin::PlotDrawing drawing =
+            ferolin::readPlotDrawing(samplePlotText(font, "H", 5.0));
         double low = 1e18, high = -1e18;
         for (const auto& stroke : drawing.strokes)
             for (const auto& p : stroke) low = std::min(low, p.y), high = std::max(high, p.y);
@@ -112,9 +116,10 @@ TEST_F(DejaVuFont, CapitalHMarksAtTheCapitalHeightOfTheStandardFont) {
 TEST_F(DejaVuFont, GlyphProportionsMatchTheFontsOwnMetrics) {
     const double scale = generated_.glyphUnitsPerFontUnit;
     struct Case {
-        unsigned char code;   // Windows-1252
-        char32_t character;   // Unicode
-    } cases[] = {{'H', U'H'}, {'x', U'x'}, {'g', U'g'}, {'W', U'W'}, {0xE4, U'ä'}, {0xDF, U'ß'}, {0x80, U'€'}};
+        unsigned char code;  // Windows-1252
+        char32_t character;  // Unicode
+    } cases[] = {{'H', U'H'},  {'x', U'x'},  {'g', U'g'}, {'W', U'W'},
+                 {0xE4, U'ä'}, {0xDF, U'ß'}, {0x80, U'€'}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.code));
         ASSERT_TRUE(font_.hasGlyph(c.code));
@@ -127,7 +132,8 @@ TEST_F(DejaVuFont, GlyphProportionsMatchTheFontsOwnMetrics) {
     }
     // the space keeps the font's advance at the same scale
     const ferolin::Glyph& space = *font_.glyph(' ');
-    EXPECT_TRUE(std::none_of(space.steps.begin(), space.steps.end(), [](const auto& s) { return s.kind == ferolin::GlyphStep::PenDown; }));
+    EXPECT_TRUE(std::none_of(space.steps.begin(), space.steps.end(),
+                             [](const auto& s) { return s.kind == ferolin::GlyphStep::PenDown; }));
     EXPECT_GT(space.maxX, 100);
     EXPECT_LT(space.maxX, 200);
 }
@@ -137,7 +143,8 @@ TEST_F(DejaVuFont, OutlinesAreClosedContours) {
     // two contours, each from a pen-up move back to its start, with curves sampled into many points
     std::vector<std::pair<ferolin::GlyphStep, ferolin::GlyphStep>> contours;  // first and last move
     for (std::size_t i = 0; i < o.steps.size(); ++i) {
-        if (o.steps[i].kind != ferolin::GlyphStep::PenDown) continue;
+        if (o.steps[i].kind != ferolin::GlyphStep::PenDown)
+            continue;
         std::size_t end = i + 1;
         while (end < o.steps.size() && o.steps[end].kind == ferolin::GlyphStep::Move) ++end;
         contours.emplace_back(o.steps[i - 1], o.steps[end - 1]);
@@ -158,7 +165,8 @@ TEST(FontGenerator, CubicOutlinesOfOpenTypeFonts) {
     EXPECT_NEAR(inkBox(*font.glyph('H')).height(), 400, 1);
     const Box o = inkBox(*font.glyph('O'));
     const Box theirs = freeTypeBox(file, U'O');
-    EXPECT_NEAR(o.width(), theirs.width() * generated.glyphUnitsPerFontUnit, theirs.width() * generated.glyphUnitsPerFontUnit * 0.03);
+    EXPECT_NEAR(o.width(), theirs.width() * generated.glyphUnitsPerFontUnit,
+                theirs.width() * generated.glyphUnitsPerFontUnit * 0.03);
     EXPECT_GT(font.glyph('O')->steps.size(), 40u);
 }
 
@@ -166,8 +174,9 @@ TEST(FontGenerator, OverDetailedOutlinesAreBoundedAndBlankCharactersKeepTheirAdv
     GeneratedFont generated;
     std::string error;
     ASSERT_TRUE(generateStrokeFont(PLOTCONV_DETAILED_FONT, generated, error)) << error;
-    const std::vector<std::string> expectedWarnings{"code 65: outline too detailed, left empty",
-                                                    "code 66: outline too detailed, curves drawn with 4 points"};
+    const std::vector<std::string> expectedWarnings{
+        "code 65: outline too detailed, left empty",
+        "code 66: outline too detailed, curves drawn with 4 points"};
     EXPECT_EQ(generated.warnings, expectedWarnings);
     const ferolin::StrokeFont font = ferolin::StrokeFont::parse(generated.bytes);
     EXPECT_NEAR(inkBox(*font.glyph('H')).height(), 400, 1);
@@ -177,7 +186,8 @@ TEST(FontGenerator, OverDetailedOutlinesAreBoundedAndBlankCharactersKeepTheirAdv
     EXPECT_GT(font.glyph('B')->steps.size(), 1200u);
     // "C" is in the font without contours: it advances like a space (600 font units at 400/700)
     EXPECT_EQ(font.glyph('C')->maxX, 342);
-    for (std::size_t start = generated.bytes.find('\x8E'); start != std::string::npos; start = generated.bytes.find('\x8E', start + 2))
+    for (std::size_t start = generated.bytes.find('\x8E'); start != std::string::npos;
+         start = generated.bytes.find('\x8E', start + 2))
         EXPECT_LE(generated.bytes.find('*', start + 2) - start, kMaxGlyphBodyBytes);
     EXPECT_LT(generated.bytes.size(), 64u << 10);
 }

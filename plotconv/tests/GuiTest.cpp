@@ -38,7 +38,8 @@ private:
     test::TempFolder config_;
     QApplication* app_ = nullptr;
 };
-::testing::Environment* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+::testing::Environment* const kQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 TEST(Gui, MenusCarryTheProgramsTextsAndCommandIds) {
     CMainFrame frame;
@@ -46,9 +47,14 @@ TEST(Gui, MenusCarryTheProgramsTextsAndCommandIds) {
     std::map<QString, int> commands;
     for (QAction* menu : frame.menuBar()->actions())
         for (QAction* action : menu->menu()->actions())
-            if (!action->isSeparator()) commands[action->text()] = action->data().toInt();
-    const std::map<QString, int> expected{{"&Neu", 57600},          {"Ö&ffnen...", 57601}, {"S&peichern", 57603}, {"&Beenden", 0},
-                                          {"&Optimieren", 32777},   {"&Zeichensatz erzeugen...", 32779},
+            if (!action->isSeparator())
+                commands[action->text()] = action->data().toInt();
+    const std::map<QString, int> expected{{"&Neu", 57600},
+                                          {"Ö&ffnen...", 57601},
+                                          {"S&peichern", 57603},
+                                          {"&Beenden", 0},
+                                          {"&Optimieren", 32777},
+                                          {"&Zeichensatz erzeugen...", 32779},
                                           {"&Info über Konverter", 32775}};
     EXPECT_EQ(commands, expected);
 }
@@ -75,7 +81,8 @@ TEST(Gui, ConvertDialogShowsTheStatusTextsAndReady) {
 
 TEST(Gui, AConvertedDrawingBecomesTheSourceAndTheViewShowsItsExtents) {
     CMainFrame frame;
-    ASSERT_TRUE(frame.openFile(QString::fromStdString((test::sampleDrawings() / "2018" / "Polygon.dwg").string()), true));
+    ASSERT_TRUE(frame.openFile(
+        QString::fromStdString((test::sampleDrawings() / "2018" / "Polygon.dwg").string()), true));
     CDXFDoc& doc = frame.document();
     ASSERT_TRUE(doc.hasSource());
     const Extents before = doc.rebuilt().extents;
@@ -83,7 +90,8 @@ TEST(Gui, AConvertedDrawingBecomesTheSourceAndTheViewShowsItsExtents) {
     // "x-min und y-min gleich Nullpunkt": the extents start at 0 and keep their size
     QCheckBox* origin = nullptr;
     for (QCheckBox* box : frame.findChildren<QCheckBox*>())
-        if (box->text() == "x-min und y-min gleich Nullpunkt") origin = box;
+        if (box->text() == "x-min und y-min gleich Nullpunkt")
+            origin = box;
     ASSERT_NE(origin, nullptr);
     origin->setChecked(true);
     EXPECT_DOUBLE_EQ(doc.rebuilt().extents.xMin, 0);
@@ -91,7 +99,8 @@ TEST(Gui, AConvertedDrawingBecomesTheSourceAndTheViewShowsItsExtents) {
     EXPECT_NEAR(doc.rebuilt().extents.width, before.width, 0.05);
     bool shown = false;
     for (QLineEdit* edit : frame.findChildren<QLineEdit*>())
-        shown |= edit->isReadOnly() && edit->text() == QString::asprintf("%f", doc.rebuilt().extents.width);
+        shown |= edit->isReadOnly() &&
+                 edit->text() == QString::asprintf("%f", doc.rebuilt().extents.width);
     EXPECT_TRUE(shown);
 }
 

@@ -41,7 +41,7 @@ TEST(Rebuild, OriginAndRotationTogetherStartTheTurnedDrawingAtZero) {
     EXPECT_EQ(box.maxX, 200);  // the 200 units of height became the width
     EXPECT_EQ(box.maxY, 400);
     EXPECT_DOUBLE_EQ(result.extents.xMin, 0);
-    EXPECT_DOUBLE_EQ(result.extents.width, 5);    // 200 plot units at 40 per millimetre
+    EXPECT_DOUBLE_EQ(result.extents.width, 5);  // 200 plot units at 40 per millimetre
     EXPECT_DOUBLE_EQ(result.extents.height, 10);
 }
 
@@ -53,7 +53,8 @@ TEST(Rebuild, ExtentsAreMillimetresAtTheScaleFactor) {
     EXPECT_DOUBLE_EQ(result.extents.yMax, 2.5);
     EXPECT_DOUBLE_EQ(result.extents.width, 3);
     EXPECT_DOUBLE_EQ(result.extents.height, 2);
-    // the view copy: moved right from below 0 (Y is not below) and scaled so that the longer side is 1000
+    // the view copy: moved right from below 0 (Y is not below) and scaled so that the longer side
+    // is 1000
     EXPECT_EQ(text(result.view), "PA0,166;PD;PA1000,833;PU;");
 }
 
@@ -86,7 +87,8 @@ TEST(Rebuild, OptimisationComesBeforeTheTransformsAndKeepsTheMarks) {
     settings.reorderTravel = true;
     settings.resize = true;
     settings.factorX = settings.factorY = 2;
-    const PlotRecords source = records("PU;PA-900,-900;PA0,0;PD;PA10,0;PU;PD;PA20,0;PU;PA20,0;PA20,0;");
+    const PlotRecords source =
+        records("PU;PA-900,-900;PA0,0;PD;PA10,0;PU;PD;PA20,0;PU;PA20,0;PA20,0;");
     const Rebuilt result = rebuild(source, settings, 40);
     EXPECT_EQ(text(result.working), "PU;PA0,0;PD;PA20,0;PA40,0;PU;");
 }

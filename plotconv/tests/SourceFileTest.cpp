@@ -10,7 +10,8 @@ namespace plotconv {
 namespace {
 
 bool anyLineHas(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 TEST(SourceFile, PlotFilesOpenThroughTheImportParser) {
@@ -41,17 +42,21 @@ TEST(SourceFile, ABrokenDrawingGivesTheImportsStatusText) {
     std::ofstream(drawing) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot a number\n";
     const SourceResult result = openSource(drawing, ConversionSettings{});
     EXPECT_FALSE(result.ok);
-    EXPECT_TRUE(anyLineHas(result.status, "Datei konnte nicht")) << ::testing::PrintToString(result.status);
-    EXPECT_TRUE(anyLineHas(result.status, "** Phase: loading")) << ::testing::PrintToString(result.status);
+    EXPECT_TRUE(anyLineHas(result.status, "Datei konnte nicht"))
+        << ::testing::PrintToString(result.status);
+    EXPECT_TRUE(anyLineHas(result.status, "** Phase: loading"))
+        << ::testing::PrintToString(result.status);
     // nothing is left beside the drawing
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST(SourceFile, DrawingsInAReadOnlyFolderConvertWithProgress) {
-    // the shared samples lie in a folder nobody may write to: the temporary plot file goes elsewhere
+    // the shared samples lie in a folder nobody may write to: the temporary plot file goes
+    // elsewhere
     int lastPercent = -1;
-    const SourceResult result = openSource(test::sampleDrawings() / "example_2013.dwg", ConversionSettings{},
-                                           [&](int percent) { lastPercent = percent; });
+    const SourceResult result =
+        openSource(test::sampleDrawings() / "example_2013.dwg", ConversionSettings{},
+                   [&](int percent) { lastPercent = percent; });
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_GT(inkedSegments(result.records).size(), 10000u);
     EXPECT_TRUE(anyLineHas(result.status, "** Phase: In PLT-Datei speichern"));

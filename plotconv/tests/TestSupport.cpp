@@ -4,7 +4,9 @@
 
 // fontconfig keeps its configuration for the life of the process; the leak checker of the
 // sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 namespace plotconv::test {
 

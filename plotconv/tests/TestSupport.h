@@ -18,14 +18,17 @@ inline PlotRecords records(std::string_view text) {
     r.erase(r.begin());
     return r;
 }
-inline std::string text(const PlotRecords& r) { return ferolin::plot::writeHpglText(r); }
+inline std::string text(const PlotRecords& r) {
+    return ferolin::plot::writeHpglText(r);
+}
 // Every record, depth and stop commands included, for failure messages.
 inline std::string describe(const PlotRecords& records) {
     std::string out;
     for (const auto& r : records) {
         out += std::string(ferolin::plot::tagName(r.tag));
         if (r.tag == ferolin::plot::PlotTag::PA || r.tag == ferolin::plot::PlotTag::PZ)
-            out += std::to_string(r.x) + (r.tag == ferolin::plot::PlotTag::PA ? "," + std::to_string(r.y) : "") + ";";
+            out += std::to_string(r.x) +
+                   (r.tag == ferolin::plot::PlotTag::PA ? "," + std::to_string(r.y) : "") + ";";
     }
     return out;
 }
@@ -33,8 +36,10 @@ inline std::string describe(const PlotRecords& records) {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plotconv-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "plotconv-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ec;
@@ -46,9 +51,12 @@ private:
     std::filesystem::path path_;
 };
 
-inline std::filesystem::path sampleDrawings() { return PLOTCONV_SAMPLE_DRAWINGS; }
+inline std::filesystem::path sampleDrawings() {
+    return PLOTCONV_SAMPLE_DRAWINGS;
+}
 
-// The source records of one shared sample drawing, converted through plotrend once per test program.
+// The source records of one shared sample drawing, converted through plotrend once per test
+// program.
 const PlotRecords& sampleDrawingRecords(const std::string& name);
 
 }  // namespace plotconv::test

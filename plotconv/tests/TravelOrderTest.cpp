@@ -16,7 +16,8 @@ using test::text;
 
 TEST(TravelOrder, NearestStrokeNextAndDrawnFromItsNearerEnd) {
     // three strokes in a bad order; the middle one is best drawn backwards
-    const PlotRecords input = records("PU;PA0,0;PD;PA10,0;PU;PA1000,0;PD;PA1010,0;PU;PA30,0;PD;PA20,0;PU;");
+    const PlotRecords input =
+        records("PU;PA0,0;PD;PA10,0;PU;PA1000,0;PD;PA1010,0;PU;PA30,0;PD;PA20,0;PU;");
     const PlotRecords out = reorderTravel(input);
     EXPECT_EQ(text(out), "PU;PA0,0;PD;PA10,0;PU;PA20,0;PD;PA30,0;PU;PA1000,0;PD;PA1010,0;PU;");
     EXPECT_EQ(inkedSegments(out), inkedSegments(input));
@@ -25,9 +26,11 @@ TEST(TravelOrder, NearestStrokeNextAndDrawnFromItsNearerEnd) {
 }
 
 TEST(TravelOrder, AnOutlineIsEnteredAtItsNearestPoint) {
-    const PlotRecords input = records("PU;PA0,0;PD;PA10,0;PU;PA1000,1000;PD;PA1000,20;PA20,20;PA20,1000;PA1000,1000;PU;");
+    const PlotRecords input =
+        records("PU;PA0,0;PD;PA10,0;PU;PA1000,1000;PD;PA1000,20;PA20,20;PA20,1000;PA1000,1000;PU;");
     const PlotRecords out = reorderTravel(input);
-    EXPECT_EQ(text(out), "PU;PA0,0;PD;PA10,0;PU;PA20,20;PD;PA20,1000;PA1000,1000;PA1000,20;PA20,20;PU;");
+    EXPECT_EQ(text(out),
+              "PU;PA0,0;PD;PA10,0;PU;PA20,20;PD;PA20,1000;PA1000,1000;PA1000,20;PA20,20;PU;");
     EXPECT_EQ(markedLines(out), markedLines(input));
 }
 
@@ -39,9 +42,11 @@ TEST(TravelOrder, StrokesDoNotMoveAcrossADepthChangeOrAStop) {
     const PlotRecords out = reorderTravel(input);
     EXPECT_EQ(inkedSegments(out), inkedSegments(input));
     // the strokes before the depth change stay before it
-    const auto depth = std::find_if(out.begin(), out.end(), [](const auto& r) { return r.tag == PlotTag::PZ; });
+    const auto depth =
+        std::find_if(out.begin(), out.end(), [](const auto& r) { return r.tag == PlotTag::PZ; });
     ASSERT_NE(depth, out.end());
-    EXPECT_EQ(inkedSegments(PlotRecords(out.begin(), depth)), inkedSegments(records("PA500,0;PD;PA510,0;PU;PA0,0;PD;PA10,0;PU;")));
+    EXPECT_EQ(inkedSegments(PlotRecords(out.begin(), depth)),
+              inkedSegments(records("PA500,0;PD;PA510,0;PU;PA0,0;PD;PA10,0;PU;")));
     EXPECT_LT(penUpTravel(out), penUpTravel(input));
 }
 

@@ -10,7 +10,8 @@ void rotatePoints(PlotRecords& records, double angleDegrees) {
     const double theta = angleDegrees * -0.0174532925;
     const double c = std::cos(theta), s = std::sin(theta);
     for (PlotRecord& r : records) {
-        if (r.tag != PlotTag::PA) continue;
+        if (r.tag != PlotTag::PA)
+            continue;
         const double x = r.x, y = r.y;
         r.x = static_cast<std::int32_t>(std::trunc(x * c - y * s));
         r.y = static_cast<std::int32_t>(std::trunc(x * s + y * c));
@@ -19,9 +20,11 @@ void rotatePoints(PlotRecords& records, double angleDegrees) {
 
 void moveBoxToOrigin(PlotRecords& records) {
     const PlotBox box = paBox(records);
-    if (box.empty) return;
+    if (box.empty)
+        return;
     for (PlotRecord& r : records) {
-        if (r.tag != PlotTag::PA) continue;
+        if (r.tag != PlotTag::PA)
+            continue;
         r.x -= box.minX;
         r.y -= box.minY;
     }

@@ -5,8 +5,9 @@
 
 namespace ferolin::plot {
 
-// Every "PA" point (x, y) becomes (x·cos θ − y·sin θ, x·sin θ + y·cos θ) with θ = angle × −0.0174532925
-// (so a positive angle turns clockwise, as the controller software always has), truncated towards 0.
+// Every "PA" point (x, y) becomes (x·cos θ − y·sin θ, x·sin θ + y·cos θ) with θ = angle ×
+// −0.0174532925 (so a positive angle turns clockwise, as the controller software always has),
+// truncated towards 0.
 void rotatePoints(PlotRecords& records, double angleDegrees);
 
 // Subtracts the smallest X and the smallest Y of the "PA" points from every "PA" point, so the box
