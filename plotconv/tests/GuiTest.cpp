@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "TestSupport.h"
+#include "ferolin/app/tests/QtTestEnvironment.h"
 #include "plotconv/gui/CDXFDoc.h"
 #include "plotconv/gui/CMainFrame.h"
 #include "plotconv/gui/ConvertDialog.h"
@@ -22,24 +23,16 @@
 namespace plotconv::gui {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
+// The scale factor comes from a settings folder of the test's own: none, so 40.
+class SettingsEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        // the scale factor comes from a settings folder of the test's own: none, so 40
-        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-        static int argc = 1;
-        static char name[] = "plotconv_gui_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
+    void SetUp() override { setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1); }
 
 private:
     test::TempFolder config_;
-    QApplication* app_ = nullptr;
 };
-::testing::Environment* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+::testing::Environment* const kSettingsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SettingsEnvironment);
 
 TEST(Gui, MenusCarryTheProgramsTextsAndCommandIds) {
     CMainFrame frame;
