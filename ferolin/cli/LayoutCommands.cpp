@@ -57,4 +57,12 @@ const char* kindName(int kind) {
     }
 }
 
+bool parsePenDiameter(const std::string& text, double& millimetres) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value >= 0.05 && value <= 10)) return false;
+    millimetres = value;
+    return true;
+}
+
 }  // namespace ferolin::cli
