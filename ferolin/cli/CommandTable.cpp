@@ -38,9 +38,10 @@ const std::vector<Command>& commandTable() {
          runPlot},
         {"probe", "probe", "find the telegram controller's port and print its number", runProbe},
         {"mark", "mark LAYOUT [--pieces N] [--port N] [--log FILE] [--simulate [PICTURE_PREFIX]]"
-                 " [--timeout SECONDS] [--no-save] [--plot-file FILE] [--head-not-ready] [--outlines] [--pen MM]",
+                 " [--timeout SECONDS] [--no-save] [--plot-file FILE] [--head-not-ready] [--outlines] [--pen MM]"
+                 " [--margin MM]",
          "the marking run, piece after piece; --simulate marks on a built-in simulated telegram controller"
-         " and draws what it marked to PICTURE_PREFIX-N.png",
+         " and draws what it marked to PICTURE_PREFIX-N.png (--pen and --margin as for preview)",
          runMark},
         {"home", "home [--port N] [--layout LAYOUT]", "reference run of the layout's machine", runHome},
         {"jog", "jog X|Y|Z|A DISTANCE_MM [--port N] [--layout LAYOUT]", "move one axis by a signed distance",

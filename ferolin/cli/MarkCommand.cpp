@@ -67,6 +67,7 @@ public:
     std::string picturePrefix;
     double penDiameter = kDefaultPenDiameter;  // plot units, of the dots in the pictures
     bool strokesWithPen = false;               // --pen: strokes as wide as the pen as well
+    double pictureMargin = 0;                  // plot units of white around the pictures
     sim::SimulatedTelegramController* simulator = nullptr;
     bool progressLine = false;
     bool failed = false;
@@ -125,6 +126,7 @@ public:
             PreviewOptions pictureOptions;
             pictureOptions.penDiameter = penDiameter;
             pictureOptions.strokesWithPen = strokesWithPen;
+            pictureOptions.margin = pictureMargin;
             if (writePlotPreview(drawing, picture, pictureOptions, error))
                 std::printf("piece %d: picture of what the machine marked: %s\n", piece_, picture.c_str());
             else
@@ -226,6 +228,11 @@ int runMark(const std::vector<std::string>& args) {
                 return usageError(command, "--pen needs the dot diameter in millimetres (0.05 to 10)");
             host.penDiameter = millimetres * 40.0;
             host.strokesWithPen = true;
+        } else if (arg == "--margin") {
+            double millimetres = 0;
+            if (!value(text) || !parsePictureMargin(text, millimetres))
+                return usageError(command, "--margin needs millimetres (0 to 1000)");
+            host.pictureMargin = millimetres * 40.0;
         } else if (arg == "--no-save") {
             host.save = false;
         } else if (arg == "--head-not-ready") {

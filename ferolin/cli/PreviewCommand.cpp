@@ -1,4 +1,3 @@
-#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -38,12 +37,8 @@ int runPreview(const std::vector<std::string>& args) {
             options.penDiameter = millimetres * 40.0;
             options.strokesWithPen = true;
         } else if (arg == "--margin") {
-            double millimetres = -1;
-            if (++i < args.size()) {
-                const auto [end, ec] = std::from_chars(args[i].data(), args[i].data() + args[i].size(), millimetres);
-                if (ec != std::errc() || end != args[i].data() + args[i].size()) millimetres = -1;
-            }
-            if (!(millimetres >= 0 && millimetres <= 1000))
+            double millimetres = 0;
+            if (++i == args.size() || !parsePictureMargin(args[i], millimetres))
                 return usageError(command, "--margin needs millimetres (0 to 1000)");
             options.margin = millimetres * 40.0;
         } else if (!arg.empty() && arg[0] == '-') {

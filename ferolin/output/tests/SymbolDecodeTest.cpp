@@ -249,6 +249,25 @@ TEST_P(SymbolDecodeTest, PreviewOfThePlotFileDecodesToTheContent) {
     expectDecodes(picture, c);
 }
 
+// The simulated telegram controller marks the piece; its picture is drawn from the path it carried
+// out (controller steps turned back into plot units), not from the plot file.
+TEST_P(SymbolDecodeTest, WhatTheSimulatedMachineMarkedDecodesToTheContent) {
+    const SymbolCase& c = GetParam();
+    // One symbol of each shape is enough here: the path to the machine is the same for all.
+    const std::string name = c.name;
+    if (name != "dm-composed-serial-and-date" && name != "dm-squares" && name != "dm-rectangular-vertical" &&
+        name != "code128" && name != "ean-13")
+        GTEST_SKIP() << "marked on the simulated machine for a few cases only";
+    const fs::path layout = layoutOf(c), prefix = dir / "marked";
+    const Ran marked = run(program + " mark " + quote(layout) + " --pieces 1 --no-save --plot-file " +
+                           quote(dir / "PLOTFILE.DYN") + " --simulate " + quote(prefix) + " --pen " +
+                           std::to_string(c.penOrDefault()) + " --margin 6");
+    ASSERT_EQ(marked.status, 0) << marked.out;
+    const fs::path picture = dir / "marked-1.png";
+    ASSERT_TRUE(fs::exists(picture)) << marked.out;
+    expectDecodes(picture, c);
+}
+
 INSTANTIATE_TEST_SUITE_P(Symbols, SymbolDecodeTest, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<SymbolCase>& param) {
                              std::string name = param.param.name;
