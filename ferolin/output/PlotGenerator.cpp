@@ -95,7 +95,8 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
     bool composesFromObjects = false;
     for (int n = 1; n <= doc.objectCount; ++n) {
         const LayoutObject& o = doc.object(n);
-        composesFromObjects |= o.kind == kKindDataMatrix && o.dataMatrixFromObjects && !o.doNotMark;
+        composesFromObjects |= (o.kind == kKindDataMatrix || o.kind == kKindBarcode) && o.dataMatrixFromObjects &&
+                               !o.doNotMark;
     }
 
     std::vector<std::optional<std::string>> texts(static_cast<std::size_t>(doc.objectCount) + 1);

@@ -34,7 +34,9 @@ ObjectSymbol objectSymbol(const CTAMBRIXDoc& doc, int n, const std::function<std
         }
         return s;
     }
-    s.loggedText = o.text;
+    // A bar code made "out of objects" carries what a DataMatrix code made of them would, so a
+    // serial number can stand in both on one piece.
+    s.loggedText = o.dataMatrixFromObjects ? dataMatrixContent(doc, n, textOf) : o.text;
     const BarcodeType* type = findBarcodeType(o.barcodeType);
     if (!type || type->number == kTypeDataMatrix) {
         s.symbol.result = BC_ERR_TYPE;
@@ -42,9 +44,9 @@ ObjectSymbol objectSymbol(const CTAMBRIXDoc& doc, int n, const std::function<std
         s.message = kMsgUnknownBarcodeType;
         return s;
     }
-    s.symbol = encodeBarcode(o.text, o.barcodeType);
+    s.symbol = encodeBarcode(s.loggedText, o.barcodeType);
     if (s.symbol.refused()) {
-        s.note = std::string(type->name) + " \"" + o.text + "\": " + symbolErrorText(s.symbol.result) + "; left out";
+        s.note = std::string(type->name) + " \"" + s.loggedText + "\": " + symbolErrorText(s.symbol.result) + "; left out";
         if (refusesText(s.symbol.result)) s.message = kMsgBarcodeCharactersNotAllowed;
     }
     return s;

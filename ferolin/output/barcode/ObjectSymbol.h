@@ -12,12 +12,13 @@ namespace ferolin::barcode {
 
 struct ObjectSymbol {
     SymbolResult symbol;     // refused(): the object is left out
-    std::string loggedText;  // DataMatrix: the content; bar code: the object's text
+    std::string loggedText;  // the content: the object's text, or the texts of the objects it is made of
     std::string note;        // why the object is left out (for the command line and the run's notes)
     int message = 0;         // the numbered message the user gets, 0 for none
 };
 
-// `textOf(m)` is the text object m marks on this piece (for DataMatrix codes made of objects).
+// `textOf(m)` is the text object m marks on this piece (for codes made of objects: DataMatrix
+// codes, and bar codes whose `dataMatrixFromObjects` is set as well).
 ObjectSymbol objectSymbol(const CTAMBRIXDoc& doc, int n, const std::function<std::string(int)>& textOf);
 
 }  // namespace ferolin::barcode

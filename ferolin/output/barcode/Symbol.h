@@ -30,7 +30,7 @@ std::string symbolErrorText(int result);
 // The rows of a working text, without the line ends.
 std::vector<std::string_view> symbolRows(std::string_view rows);
 
-// The content of DataMatrix object `n`: its own text, or, when it is made "out of objects", the
+// The content of DataMatrix (or bar code) object `n`: its own text, or, when it is made "out of objects", the
 // texts of every other object whose `insertIntoDataMatrix` is set, in inscription order.
 // `textOf(m)` is the text object m marks (or shows) now, so a serial number or a date inside the
 // code is the one on the same piece.
