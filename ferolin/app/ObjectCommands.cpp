@@ -1,11 +1,13 @@
 #include "ferolin/app/ObjectCommands.h"
 
 #include "ferolin/layout/CTAMBRIXDoc.h"
+#include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/PropertyEdits.h"
 #include "ferolin/layout/ViewEdits.h"
 #include "ferolin/view/LayoutDialogs.h"
 #include "ferolin/view/CTAMBRIXView.h"
 #include "ferolin/view/PropertyDialogs.h"
+#include "ferolin/view/SymbolDialogs.h"
 #include "support/Codepage.h"
 #include "support/DataDirectory.h"
 
@@ -65,6 +67,39 @@ void ObjectCommands::setCriticalPath() {
     doc_.changed();
 }
 
+void ObjectCommands::newDataMatrix() {
+    LayoutObject* object = doc_.createObject(kKindDataMatrix);
+    if (!object) return;
+    view::DataMatrixDialog dialog(*object, parent_);
+    if (run_(dialog) != QDialog::Accepted) {
+        doc_.dropLastObject();
+        return;
+    }
+    dialog.apply(*object);
+    doc_.changed();
+    positionCurrent();
+}
+
+void ObjectCommands::newBarcode() {
+    LayoutObject* object = doc_.createObject(kKindBarcode);
+    if (!object) return;
+    view::BarcodeDialog dialog(*object, doc_.notifier(), parent_);
+    if (run_(dialog) != QDialog::Accepted) {
+        doc_.dropLastObject();
+        return;
+    }
+    dialog.apply(*object);
+    doc_.changed();
+    positionCurrent();
+}
+
+void ObjectCommands::dataMatrixOptions() {
+    view::DataMatrixOptionsDialog dialog(ferolin::dataMatrixOptions(doc_), parent_);
+    if (run_(dialog) != QDialog::Accepted) return;
+    setDataMatrixOptions(doc_, dialog.options());
+    doc_.changed();
+}
+
 void ObjectCommands::newVariable() {
     LayoutObject* object = doc_.createObject(kKindCounter);
     if (!object) return;
@@ -106,8 +141,22 @@ bool ObjectCommands::modify() {
             }
             return true;
         }
-        case kKindDataMatrix:
-        case kKindBarcode: return false;
+        case kKindDataMatrix: {
+            view::DataMatrixDialog dialog(*current, parent_);
+            if (run_(dialog) == QDialog::Accepted) {
+                dialog.apply(*current);
+                doc_.changed();
+            }
+            return true;
+        }
+        case kKindBarcode: {
+            view::BarcodeDialog dialog(*current, doc_.notifier(), parent_);
+            if (run_(dialog) == QDialog::Accepted) {
+                dialog.apply(*current);
+                doc_.changed();
+            }
+            return true;
+        }
         default: {
             if (current->kind < kKindDateTime || current->kind > kKindShift) return false;
             view::VariablesDialog dialog(*current, false, doc_.notifier(), run_, dataDirectory(), parent_);

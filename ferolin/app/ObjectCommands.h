@@ -25,8 +25,12 @@ public:
     void newVariable();
     void newTextLine();
     void setCriticalPath();
-    // Edits the current object by its kind. Returns false when the kind is edited by a dialog
-    // this version lacks (DataMatrix codes and bar codes).
+    // "DataMatrixCode", "Bar code": a new code through its dialog, then the positioning dialog.
+    void newDataMatrix();
+    void newBarcode();
+    // "DataMatrix Options": the layout's options of every DataMatrix code.
+    void dataMatrixOptions();
+    // Edits the current object by its kind. Returns false when the kind has no dialog.
     bool modify();
     void positioning();
     void determineSize();
