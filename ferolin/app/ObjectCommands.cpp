@@ -1,5 +1,7 @@
 #include "ferolin/app/ObjectCommands.h"
 
+#include <memory>
+
 #include "ferolin/layout/CTAMBRIXDoc.h"
 #include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/PropertyEdits.h"
@@ -67,30 +69,29 @@ void ObjectCommands::setCriticalPath() {
     doc_.changed();
 }
 
-void ObjectCommands::newDataMatrix() {
-    LayoutObject* object = doc_.createObject(kKindDataMatrix);
+// Creating an object: its kind's dialog, then the positioning dialog; Cancel removes it again.
+template <typename MakeDialog>
+void ObjectCommands::createThroughDialog(std::uint8_t kind, MakeDialog makeDialog) {
+    LayoutObject* object = doc_.createObject(kind);
     if (!object) return;
-    view::DataMatrixDialog dialog(*object, parent_);
-    if (run_(dialog) != QDialog::Accepted) {
+    const auto dialog = makeDialog(*object);
+    if (run_(*dialog) != QDialog::Accepted) {
         doc_.dropLastObject();
         return;
     }
-    dialog.apply(*object);
+    dialog->apply(*object);
     doc_.changed();
     positionCurrent();
 }
 
+void ObjectCommands::newDataMatrix() {
+    createThroughDialog(kKindDataMatrix, [&](LayoutObject& o) { return std::make_unique<view::DataMatrixDialog>(o, parent_); });
+}
+
 void ObjectCommands::newBarcode() {
-    LayoutObject* object = doc_.createObject(kKindBarcode);
-    if (!object) return;
-    view::BarcodeDialog dialog(*object, doc_.notifier(), parent_);
-    if (run_(dialog) != QDialog::Accepted) {
-        doc_.dropLastObject();
-        return;
-    }
-    dialog.apply(*object);
-    doc_.changed();
-    positionCurrent();
+    createThroughDialog(kKindBarcode, [&](LayoutObject& o) {
+        return std::make_unique<view::BarcodeDialog>(o, doc_.notifier(), parent_);
+    });
 }
 
 void ObjectCommands::dataMatrixOptions() {
@@ -101,29 +102,20 @@ void ObjectCommands::dataMatrixOptions() {
 }
 
 void ObjectCommands::newVariable() {
-    LayoutObject* object = doc_.createObject(kKindCounter);
-    if (!object) return;
-    view::VariablesDialog dialog(*object, true, doc_.notifier(), run_, dataDirectory(), parent_);
-    if (run_(dialog) != QDialog::Accepted) {
-        doc_.dropLastObject();
-        return;
-    }
-    dialog.apply(*object);
-    doc_.changed();
-    positionCurrent();
+    createThroughDialog(kKindCounter, [&](LayoutObject& o) {
+        return std::make_unique<view::VariablesDialog>(o, true, doc_.notifier(), run_, dataDirectory(), parent_);
+    });
 }
 
 void ObjectCommands::newTextLine() {
-    LayoutObject* object = doc_.createObject(kKindTextFileLine);
-    if (!object) return;
-    view::TextLineDialog dialog(*object, parent_);
-    if (run_(dialog) != QDialog::Accepted) {
-        doc_.dropLastObject();
-        return;
-    }
-    dialog.apply(*object);
+    createThroughDialog(kKindTextFileLine, [&](LayoutObject& o) { return std::make_unique<view::TextLineDialog>(o, parent_); });
+}
+
+template <typename Dialog>
+void ObjectCommands::editThroughDialog(Dialog& dialog, LayoutObject& object) {
+    if (run_(dialog) != QDialog::Accepted) return;
+    dialog.apply(object);
     doc_.changed();
-    positionCurrent();
 }
 
 bool ObjectCommands::modify() {
@@ -135,35 +127,23 @@ bool ObjectCommands::modify() {
         case kKindTextFileLine:
         case kKindContinuousText: {
             view::TextLineDialog dialog(*current, parent_);
-            if (run_(dialog) == QDialog::Accepted) {
-                dialog.apply(*current);
-                doc_.changed();
-            }
+            editThroughDialog(dialog, *current);
             return true;
         }
         case kKindDataMatrix: {
             view::DataMatrixDialog dialog(*current, parent_);
-            if (run_(dialog) == QDialog::Accepted) {
-                dialog.apply(*current);
-                doc_.changed();
-            }
+            editThroughDialog(dialog, *current);
             return true;
         }
         case kKindBarcode: {
             view::BarcodeDialog dialog(*current, doc_.notifier(), parent_);
-            if (run_(dialog) == QDialog::Accepted) {
-                dialog.apply(*current);
-                doc_.changed();
-            }
+            editThroughDialog(dialog, *current);
             return true;
         }
         default: {
             if (current->kind < kKindDateTime || current->kind > kKindShift) return false;
             view::VariablesDialog dialog(*current, false, doc_.notifier(), run_, dataDirectory(), parent_);
-            if (run_(dialog) == QDialog::Accepted) {
-                dialog.apply(*current);
-                doc_.changed();
-            }
+            editThroughDialog(dialog, *current);
             return true;
         }
     }

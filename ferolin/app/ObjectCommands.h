@@ -2,10 +2,12 @@
 // The commands that create objects and open their property dialogs: "&Text", "Modify",
 // "Positioning", "Determine size", "Determine direction", "Set critical path".
 #include <QDialog>
+#include <cstdint>
 #include <functional>
 
 namespace ferolin {
 class CTAMBRIXDoc;
+struct LayoutObject;
 }
 
 namespace ferolin::app {
@@ -42,6 +44,12 @@ public:
 private:
     // The positioning dialog for the current object; false when it was cancelled.
     bool positionCurrent();
+    // A new object of `kind` through the dialog `makeDialog(object)` builds, then positioned.
+    template <typename MakeDialog>
+    void createThroughDialog(std::uint8_t kind, MakeDialog makeDialog);
+    // "Modify" through a dialog that writes back with apply(object) on OK.
+    template <typename Dialog>
+    void editThroughDialog(Dialog& dialog, LayoutObject& object);
 
     CTAMBRIXDoc& doc_;
     QWidget* parent_;

@@ -13,20 +13,13 @@
 #include "ferolin/layout/Messages.h"
 #include "ferolin/output/barcode/BarcodeTypes.h"
 #include "ferolin/output/barcode/Symbol.h"
+#include "ferolin/view/DialogParts.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
 namespace {
 
-QString fromCp1252(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
-std::string toCp1252(const QString& text) { return utf8ToCp1252(text.toStdString()); }
 
-QDialogButtonBox* okCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 QDoubleSpinBox* millimetres(double value, double minimum, double maximum) {
     auto* spin = new QDoubleSpinBox;
