@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "ferolin/layout/CTAMBRIXDoc.h"
@@ -204,6 +205,8 @@ std::vector<SymbolCase> cases() {
     };
 }
 
+void PrintTo(const SymbolCase& c, std::ostream* out) { *out << c.name; }
+
 class SymbolDecodeTest : public ::testing::TestWithParam<SymbolCase> {
 protected:
     void SetUp() override {
@@ -250,14 +253,20 @@ TEST_P(SymbolDecodeTest, PreviewOfThePlotFileDecodesToTheContent) {
 }
 
 // The simulated telegram controller marks the piece; its picture is drawn from the path it carried
-// out (controller steps turned back into plot units), not from the plot file.
-TEST_P(SymbolDecodeTest, WhatTheSimulatedMachineMarkedDecodesToTheContent) {
+// out (controller steps turned back into plot units), not from the plot file. A few symbols of
+// each shape are enough here: the path to the machine is the same for all.
+class MarkedSymbolTest : public SymbolDecodeTest {};
+
+std::vector<SymbolCase> markedCases() {
+    std::vector<SymbolCase> marked;
+    for (const SymbolCase& c : cases())
+        for (const char* name : {"dm-composed-serial-and-date", "dm-squares", "dm-rectangular-vertical", "code128", "ean-13"})
+            if (std::string(c.name) == name) marked.push_back(c);
+    return marked;
+}
+
+TEST_P(MarkedSymbolTest, WhatTheSimulatedMachineMarkedDecodesToTheContent) {
     const SymbolCase& c = GetParam();
-    // One symbol of each shape is enough here: the path to the machine is the same for all.
-    const std::string name = c.name;
-    if (name != "dm-composed-serial-and-date" && name != "dm-squares" && name != "dm-rectangular-vertical" &&
-        name != "code128" && name != "ean-13")
-        GTEST_SKIP() << "marked on the simulated machine for a few cases only";
     const fs::path layout = layoutOf(c), prefix = dir / "marked";
     const Ran marked = run(program + " mark " + quote(layout) + " --pieces 1 --no-save --plot-file " +
                            quote(dir / "PLOTFILE.DYN") + " --simulate " + quote(prefix) + " --pen " +
@@ -268,12 +277,14 @@ TEST_P(SymbolDecodeTest, WhatTheSimulatedMachineMarkedDecodesToTheContent) {
     expectDecodes(picture, c);
 }
 
-INSTANTIATE_TEST_SUITE_P(Symbols, SymbolDecodeTest, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<SymbolCase>& param) {
-                             std::string name = param.param.name;
-                             for (char& ch : name)
-                                 if (ch == '-') ch = '_';
-                             return name;
-                         });
+std::string caseName(const ::testing::TestParamInfo<SymbolCase>& param) {
+    std::string name = param.param.name;
+    for (char& ch : name)
+        if (ch == '-') ch = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, SymbolDecodeTest, ::testing::ValuesIn(cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(Symbols, MarkedSymbolTest, ::testing::ValuesIn(markedCases()), caseName);
 
 }  // namespace
