@@ -50,6 +50,22 @@ void appendOutline(std::string& plot, const LayoutObject& o) {
     plot += "PU;";
 }
 
+// A code's frame is the box of what it marks, whatever size a drawing last left in the object.
+void frameSymbol(LayoutObject& o, const std::string& symbol, const CTAMBRIXDoc& doc) {
+    std::string marks;
+    if (o.kind == kKindDataMatrix)
+        barcode::appendDataMatrix(marks, o, symbol, dataMatrixOptions(doc), false);
+    else
+        barcode::appendBarcode(marks, o, symbol, barcode::barWidthTableFor(o.barcodeType, o.barcodeWidthFactor), false);
+    const plot::PlotBox box = plot::paBox(plot::readPlotText(marks).records);
+    if (box.empty) return;
+    o.x = box.minX / plot::kPlotUnitsPerLayoutUnit;
+    o.y = box.minY / plot::kPlotUnitsPerLayoutUnit;
+    o.extentWidth = static_cast<std::int32_t>(std::ceil((box.maxX - box.minX) / plot::kPlotUnitsPerLayoutUnit));
+    o.charHeight = (box.maxY - box.minY) / plot::kPlotUnitsPerLayoutUnit;
+    o.direction = kDirectionHorizontal;
+}
+
 bool hasZAxis(int machineKind) { return machineKind >= 1 && machineKind <= 5; }
 bool subtractsAxisOffset(int machineKind) { return machineKind >= 3 && machineKind <= 5; }
 
@@ -193,6 +209,7 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
         LayoutObject o = doc.object(m.number);
         o.z -= axisOffset;
         if (options.outlinesOnly) {
+            if (!m.symbol.empty()) frameSymbol(o, m.symbol, doc);
             appendOutline(plot, o);
             continue;
         }

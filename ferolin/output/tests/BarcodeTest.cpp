@@ -293,6 +293,27 @@ TEST_F(SymbolPlotTest, TheCodeCarriesTheSequentialNumberOfThisPieceAndTheLogReco
     EXPECT_EQ(readSequentialNumber(home).value, 123u);  // one number, taken once
 }
 
+TEST_F(SymbolPlotTest, TheLogHasTheContentAndOutlinesFrameWhatTheCodeMarks) {
+    LayoutObject& counter = add(kKindCounter, "");
+    counter.counterValue = 7;
+    counter.counterEnd = 100;
+    counter.insertIntoDataMatrix = 1;
+    LayoutObject& code = add(kKindDataMatrix, "");
+    code.dataMatrixFromObjects = 1;
+    code.x = code.y = 100;  // 10 mm
+    code.sizeFactor = 50;   // 1 mm per module: the 10 x 10 symbol of "7" reaches to 19 mm
+    doc.createTextFile = 1;
+    output::PlotOptions options;
+    options.logPath = (home / "log.txt").string();
+    options.outlinesOnly = true;
+    std::string text;
+    ASSERT_TRUE(plot(text, options).written);
+    std::string log;
+    ASSERT_TRUE(readWholeFile(home / "log.txt", log));
+    EXPECT_NE(log.find("\n7\t\t(Objekttyp: 90)\n"), std::string::npos) << log;
+    EXPECT_EQ(text, "PU;PA400,400;PA760,400;PA760,760;PA400,760;PA400,400;");  // the dot centres
+}
+
 TEST_F(SymbolPlotTest, RefusedUnknownAndEmptySymbolsAreLeftOutAndEverythingElseIsMarked) {
     add(kKindBarcode, "40063813339A").barcodeType = 13;                  // letters in EAN-13
     add(kKindBarcode, "1").barcodeType = 4242;                           // a type nobody knows
