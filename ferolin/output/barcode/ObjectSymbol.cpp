@@ -3,6 +3,7 @@
 #include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/output/barcode/BarcodeComponent.h"
 #include "ferolin/output/barcode/BarcodeTypes.h"
+#include "ferolin/output/barcode/SymbolWriters.h"
 
 namespace ferolin::barcode {
 namespace {
@@ -14,11 +15,29 @@ bool refusesText(int result) {
            result == BC_ERR_CHECK_DIGIT || result == BC_ERR_ENCODER;
 }
 
+// Sizes a layout file may hold but no machine marks: a damaged or hand-made file must not make the
+// writers fill a bar with billions of strokes or place modules beyond every plate.
+bool within(double value, double low, double high) { return value >= low && value <= high; }
+
+std::string geometryProblem(const LayoutObject& o) {
+    if (o.kind == kKindDataMatrix)
+        return within(o.sizeFactor, 1, 10000) ? std::string() : "size factor out of range (1 to 10000 %)";
+    if (!within(o.barcodeModuleWidth, 0.01, 100)) return "width of module out of range (0.01 to 100 mm)";
+    if (!within(o.barcodeHeight, 0.1, 1000)) return "bar code height out of range (0.1 to 1000 mm)";
+    if (!within(barcodeLineWidth(o), 0.01, 10)) return "line factor out of range (0.01 to 10 mm)";
+    return {};
+}
+
 }  // namespace
 
 ObjectSymbol objectSymbol(const CTAMBRIXDoc& doc, int n, const std::function<std::string(int)>& textOf) {
     const LayoutObject& o = doc.object(n);
     ObjectSymbol s;
+    if (const std::string problem = geometryProblem(o); !problem.empty()) {
+        s.symbol.result = BC_ERR_ENCODER;
+        s.note = problem + "; left out";
+        return s;
+    }
     if (o.kind == kKindDataMatrix) {
         s.loggedText = dataMatrixContent(doc, n, textOf);
         if (s.loggedText.empty()) {

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/VariableText.h"
@@ -319,6 +320,8 @@ TEST_F(SymbolPlotTest, RefusedUnknownAndEmptySymbolsAreLeftOutAndEverythingElseI
     add(kKindBarcode, "1").barcodeType = 4242;                           // a type nobody knows
     add(kKindDataMatrix, "").dataMatrixFromObjects = 1;                  // nothing goes into it
     add(kKindDataMatrix, std::string(3000, 'x'));                        // too long for any symbol
+    add(kKindBarcode, "4711").barcodeModuleWidth = 1e12;              // a damaged file: no bar that wide
+    add(kKindDataMatrix, "4711").sizeFactor = std::numeric_limits<double>::quiet_NaN();
     LayoutObject& kept = add(kKindBarcode, "400638133393");
     kept.barcodeType = 13;
     std::string text;
@@ -328,7 +331,7 @@ TEST_F(SymbolPlotTest, RefusedUnknownAndEmptySymbolsAreLeftOutAndEverythingElseI
                                                  kMsgBarcodeCharactersNotAllowed}));
     ASSERT_EQ(result.marked.size(), 1u);
     EXPECT_EQ(result.marked[0].text, "400638133393");
-    ASSERT_EQ(result.notes.size(), 4u);
+    ASSERT_EQ(result.notes.size(), 6u);
     EXPECT_NE(result.notes[2].find("no object's text goes into it"), std::string::npos) << result.notes[2];
     EXPECT_NE(text.find("PD;"), std::string::npos);
 }
