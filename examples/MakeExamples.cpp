@@ -72,6 +72,40 @@ void milling(CTAMBRIXDoc& doc) {
     o.millingDepth = 5;  // 0.5 mm deep
 }
 
+// A nameplate with a DataMatrix code made of the serial number and the date, and a Code 128 made
+// of the same objects: both carry what is marked as text on the same piece.
+void codes(CTAMBRIXDoc& doc) {
+    doc.infoText = "Typenschild 80 x 50 mm einlegen";
+    text(doc, kKindFixedText, "FEROLIN Maschinenbau", 5, 43, 4);
+    text(doc, kKindFixedText, "Serien-Nr.", 5, 35, 3);
+    LayoutObject& serial = text(doc, kKindCounter, "", 30, 35, 3);
+    serial.counterValue = 42;
+    serial.counterEnd = 99999;
+    serial.leadingZeros = 1;
+    serial.insertIntoDataMatrix = 1;
+    LayoutObject& separator = text(doc, kKindFixedText, "/", 0, 0, 3);  // inside the codes only
+    separator.insertIntoDataMatrix = 1;
+    separator.doNotMark = 1;
+    text(doc, kKindFixedText, "Datum", 5, 29, 3);
+    text(doc, kKindDateTime, "%d.%m.%Y", 30, 29, 3).insertIntoDataMatrix = 1;
+
+    LayoutObject& matrix = *doc.createObject(kKindDataMatrix);
+    matrix.dataMatrixFromObjects = 1;
+    matrix.x = matrix.centreX = 640;
+    matrix.y = matrix.centreY = 280;
+    matrix.baseWidth = matrix.baseHeight = 320;  // 16 x 16 modules of 2 mm at 100 %
+    applySizeFactor(matrix, 22);                  // 0.44 mm per module: dots of a 0.5 mm pin overlap a little
+    LayoutObject& bars = *doc.createObject(kKindBarcode);
+    bars.dataMatrixFromObjects = 1;
+    bars.barcodeType = 20;  // Code 128
+    bars.barcodeModuleWidth = 0.3;
+    bars.barcodeHeight = 10;
+    bars.x = bars.centreX = 50;
+    bars.y = bars.centreY = 60;
+    bars.charHeight = 100;
+    bars.extentWidth = 600;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,7 +115,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[1];
     const std::pair<const char*, std::function<void(CTAMBRIXDoc&)>> examples[] = {
-        {"serial-plate.mkt", serialPlate}, {"circular.mkt", circular}, {"graphic.mkt", graphic}, {"milling.mkt", milling}};
+        {"serial-plate.mkt", serialPlate}, {"circular.mkt", circular}, {"graphic.mkt", graphic}, {"milling.mkt", milling},
+        {"codes.mkt", codes}};
     for (const auto& [name, build] : examples) {
         CTAMBRIXDoc doc;
         build(doc);

@@ -511,6 +511,9 @@ void MainFrame::runCommand(int commandId) {
             return;
         }
         case ID_SET_CRITICAL_PATH: ObjectCommands(*doc, this, runDialog).setCriticalPath(); break;
+        case ID_DATAMATRIX: ObjectCommands(*doc, this, runDialog).newDataMatrix(); break;
+        case ID_DATAMATRIX_OPTIONS: ObjectCommands(*doc, this, runDialog).dataMatrixOptions(); break;
+        case ID_BARCODE: ObjectCommands(*doc, this, runDialog).newBarcode(); break;
         case ID_POSITIONING: ObjectCommands(*doc, this, runDialog).positioning(); break;
         case ID_DETERMINE_SIZE: ObjectCommands(*doc, this, runDialog).determineSize(); break;
         case ID_DETERMINE_DIRECTION: ObjectCommands(*doc, this, runDialog).determineDirection(); break;

@@ -1,11 +1,15 @@
 #include "ferolin/app/ObjectCommands.h"
 
+#include <memory>
+
 #include "ferolin/layout/CTAMBRIXDoc.h"
+#include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/PropertyEdits.h"
 #include "ferolin/layout/ViewEdits.h"
 #include "ferolin/view/LayoutDialogs.h"
 #include "ferolin/view/CTAMBRIXView.h"
 #include "ferolin/view/PropertyDialogs.h"
+#include "ferolin/view/SymbolDialogs.h"
 #include "support/Codepage.h"
 #include "support/DataDirectory.h"
 
@@ -65,30 +69,53 @@ void ObjectCommands::setCriticalPath() {
     doc_.changed();
 }
 
-void ObjectCommands::newVariable() {
-    LayoutObject* object = doc_.createObject(kKindCounter);
+// Creating an object: its kind's dialog, then the positioning dialog; Cancel removes it again.
+template <typename MakeDialog>
+void ObjectCommands::createThroughDialog(std::uint8_t kind, MakeDialog makeDialog) {
+    LayoutObject* object = doc_.createObject(kind);
     if (!object) return;
-    view::VariablesDialog dialog(*object, true, doc_.notifier(), run_, dataDirectory(), parent_);
-    if (run_(dialog) != QDialog::Accepted) {
+    const auto dialog = makeDialog(*object);
+    if (run_(*dialog) != QDialog::Accepted) {
         doc_.dropLastObject();
         return;
     }
-    dialog.apply(*object);
+    dialog->apply(*object);
     doc_.changed();
     positionCurrent();
 }
 
-void ObjectCommands::newTextLine() {
-    LayoutObject* object = doc_.createObject(kKindTextFileLine);
-    if (!object) return;
-    view::TextLineDialog dialog(*object, parent_);
-    if (run_(dialog) != QDialog::Accepted) {
-        doc_.dropLastObject();
-        return;
-    }
-    dialog.apply(*object);
+void ObjectCommands::newDataMatrix() {
+    createThroughDialog(kKindDataMatrix, [&](LayoutObject& o) { return std::make_unique<view::DataMatrixDialog>(o, parent_); });
+}
+
+void ObjectCommands::newBarcode() {
+    createThroughDialog(kKindBarcode, [&](LayoutObject& o) {
+        return std::make_unique<view::BarcodeDialog>(o, doc_.notifier(), parent_);
+    });
+}
+
+void ObjectCommands::dataMatrixOptions() {
+    view::DataMatrixOptionsDialog dialog(ferolin::dataMatrixOptions(doc_), parent_);
+    if (run_(dialog) != QDialog::Accepted) return;
+    setDataMatrixOptions(doc_, dialog.options());
     doc_.changed();
-    positionCurrent();
+}
+
+void ObjectCommands::newVariable() {
+    createThroughDialog(kKindCounter, [&](LayoutObject& o) {
+        return std::make_unique<view::VariablesDialog>(o, true, doc_.notifier(), run_, dataDirectory(), parent_);
+    });
+}
+
+void ObjectCommands::newTextLine() {
+    createThroughDialog(kKindTextFileLine, [&](LayoutObject& o) { return std::make_unique<view::TextLineDialog>(o, parent_); });
+}
+
+template <typename Dialog>
+void ObjectCommands::editThroughDialog(Dialog& dialog, LayoutObject& object) {
+    if (run_(dialog) != QDialog::Accepted) return;
+    dialog.apply(object);
+    doc_.changed();
 }
 
 bool ObjectCommands::modify() {
@@ -100,21 +127,23 @@ bool ObjectCommands::modify() {
         case kKindTextFileLine:
         case kKindContinuousText: {
             view::TextLineDialog dialog(*current, parent_);
-            if (run_(dialog) == QDialog::Accepted) {
-                dialog.apply(*current);
-                doc_.changed();
-            }
+            editThroughDialog(dialog, *current);
             return true;
         }
-        case kKindDataMatrix:
-        case kKindBarcode: return false;
+        case kKindDataMatrix: {
+            view::DataMatrixDialog dialog(*current, parent_);
+            editThroughDialog(dialog, *current);
+            return true;
+        }
+        case kKindBarcode: {
+            view::BarcodeDialog dialog(*current, doc_.notifier(), parent_);
+            editThroughDialog(dialog, *current);
+            return true;
+        }
         default: {
             if (current->kind < kKindDateTime || current->kind > kKindShift) return false;
             view::VariablesDialog dialog(*current, false, doc_.notifier(), run_, dataDirectory(), parent_);
-            if (run_(dialog) == QDialog::Accepted) {
-                dialog.apply(*current);
-                doc_.changed();
-            }
+            editThroughDialog(dialog, *current);
             return true;
         }
     }

@@ -2,10 +2,12 @@
 // The commands that create objects and open their property dialogs: "&Text", "Modify",
 // "Positioning", "Determine size", "Determine direction", "Set critical path".
 #include <QDialog>
+#include <cstdint>
 #include <functional>
 
 namespace ferolin {
 class CTAMBRIXDoc;
+struct LayoutObject;
 }
 
 namespace ferolin::app {
@@ -25,8 +27,12 @@ public:
     void newVariable();
     void newTextLine();
     void setCriticalPath();
-    // Edits the current object by its kind. Returns false when the kind is edited by a dialog
-    // this version lacks (DataMatrix codes and bar codes).
+    // "DataMatrixCode", "Bar code": a new code through its dialog, then the positioning dialog.
+    void newDataMatrix();
+    void newBarcode();
+    // "DataMatrix Options": the layout's options of every DataMatrix code.
+    void dataMatrixOptions();
+    // Edits the current object by its kind. Returns false when the kind has no dialog.
     bool modify();
     void positioning();
     void determineSize();
@@ -38,6 +44,12 @@ public:
 private:
     // The positioning dialog for the current object; false when it was cancelled.
     bool positionCurrent();
+    // A new object of `kind` through the dialog `makeDialog(object)` builds, then positioned.
+    template <typename MakeDialog>
+    void createThroughDialog(std::uint8_t kind, MakeDialog makeDialog);
+    // "Modify" through a dialog that writes back with apply(object) on OK.
+    template <typename Dialog>
+    void editThroughDialog(Dialog& dialog, LayoutObject& object);
 
     CTAMBRIXDoc& doc_;
     QWidget* parent_;

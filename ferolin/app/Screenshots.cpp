@@ -6,11 +6,13 @@
 
 #include "ferolin/app/MainFrame.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
+#include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/PropertyEdits.h"
 #include "ferolin/view/CTAMBRIXView.h"
 #include "ferolin/view/LayoutDialogs.h"
 #include "ferolin/view/MachineDialogs.h"
 #include "ferolin/view/PropertyDialogs.h"
+#include "ferolin/view/SymbolDialogs.h"
 #include "support/Codepage.h"
 #include "support/DataDirectory.h"
 
@@ -68,6 +70,14 @@ QStringList grabDialogs(MainFrame& frame, const QString& dir, QString& error) {
     add("electromarker-settings", new view::ElectromarkerDialog(*doc, {}));
     add("marking", new view::MarkingDialog(*doc, {}));
     add("define-home", new view::DefineHomeDialog(home));
+    LayoutObject code;
+    code.kind = kKindDataMatrix;
+    code.text = "4711-0815";
+    add("datamatrix", new view::DataMatrixDialog(code));
+    add("datamatrix-options", new view::DataMatrixOptionsDialog(dataMatrixOptions(*doc)));
+    code.kind = kKindBarcode;
+    code.barcodeType = 20;
+    add("bar-code", new view::BarcodeDialog(code, doc->notifier()));
 
     QStringList written;
     QDir().mkpath(dir);

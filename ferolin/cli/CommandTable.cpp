@@ -38,16 +38,20 @@ const std::vector<Command>& commandTable() {
          runPlot},
         {"probe", "probe", "find the telegram controller's port and print its number", runProbe},
         {"mark", "mark LAYOUT [--pieces N] [--port N] [--log FILE] [--simulate [PICTURE_PREFIX]]"
-                 " [--timeout SECONDS] [--no-save] [--plot-file FILE] [--head-not-ready] [--outlines]",
+                 " [--timeout SECONDS] [--no-save] [--plot-file FILE] [--head-not-ready] [--outlines] [--pen MM]"
+                 " [--margin MM]",
          "the marking run, piece after piece; --simulate marks on a built-in simulated telegram controller"
-         " and draws what it marked to PICTURE_PREFIX-N.png",
+         " and draws what it marked to PICTURE_PREFIX-N.png (--pen and --margin as for preview)",
          runMark},
         {"home", "home [--port N] [--layout LAYOUT]", "reference run of the layout's machine", runHome},
         {"jog", "jog X|Y|Z|A DISTANCE_MM [--port N] [--layout LAYOUT]", "move one axis by a signed distance",
          runJog},
         {"tool", "tool on|off [--port N] [--layout LAYOUT]", "switch the marking tool on or off", runTool},
-        {"preview", "preview PLOTFILE -o OUT.png|OUT.svg [--travel] [--size PIXELS]",
-         "draw a plot file; --travel also draws pen-up moves", runPreview},
+        {"preview", "preview PLOTFILE -o OUT.png|OUT.svg [--travel] [--size PIXELS] [--pen MM] [--margin MM]",
+         "draw a plot file; --travel also draws pen-up moves; --pen draws the marks as a pen of that"
+         " diameter leaves them (without it: dots of 0.5 mm, thin strokes); --margin adds white around"
+         " the drawing",
+         runPreview},
         {"text", "text TEXT [-o PLOTFILE] [--append] [--font FONT] [--x MM --y MM] [--height MM]"
                  " [--width MM] [--spacing MM] [--direction 0|900|1800|2700|500|3000] [--angle DEG]"
                  " [--centre X_MM Y_MM --radius MM --start DEG --end DEG|--step DEG --inverted]"

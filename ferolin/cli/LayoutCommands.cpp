@@ -57,4 +57,22 @@ const char* kindName(int kind) {
     }
 }
 
+namespace {
+bool parseMillimetres(const std::string& text, double low, double high, double& millimetres) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !(value >= low && value <= high)) return false;
+    millimetres = value;
+    return true;
+}
+}  // namespace
+
+bool parsePenDiameter(const std::string& text, double& millimetres) {
+    return parseMillimetres(text, 0.05, 10, millimetres);
+}
+
+bool parsePictureMargin(const std::string& text, double& millimetres) {
+    return parseMillimetres(text, 0, 1000, millimetres);
+}
+
 }  // namespace ferolin::cli

@@ -16,4 +16,9 @@ std::string formatNumber(double value);
 // The name of an object kind for people ("fixed text", "counter", ...).
 const char* kindName(int kind);
 
+// The marking pen's dot diameter of `--pen MM` (0.05 to 10 mm); false for anything else.
+bool parsePenDiameter(const std::string& text, double& millimetres);
+// The white margin of `--margin MM` around a picture (0 to 1000 mm).
+bool parsePictureMargin(const std::string& text, double& millimetres);
+
 }  // namespace ferolin::cli

@@ -65,6 +65,9 @@ public:
     std::string layoutPath;
     std::int32_t createTextFileOfLayout = 0;  // --log switches the log on for this run only
     std::string picturePrefix;
+    double penDiameter = kDefaultPenDiameter;  // plot units, of the dots in the pictures
+    bool strokesWithPen = false;               // --pen: strokes as wide as the pen as well
+    double pictureMargin = 0;                  // plot units of white around the pictures
     sim::SimulatedTelegramController* simulator = nullptr;
     bool progressLine = false;
     bool failed = false;
@@ -120,7 +123,11 @@ public:
             const PlotDrawing drawing = drawingOfPath(simulator->pathEvents(), pathStart_, doc.operationMode > 0,
                                                       machine::documentRotaryFactor(doc));
             std::string error;
-            if (writePlotPreview(drawing, picture, {}, error))
+            PreviewOptions pictureOptions;
+            pictureOptions.penDiameter = penDiameter;
+            pictureOptions.strokesWithPen = strokesWithPen;
+            pictureOptions.margin = pictureMargin;
+            if (writePlotPreview(drawing, picture, pictureOptions, error))
                 std::printf("piece %d: picture of what the machine marked: %s\n", piece_, picture.c_str());
             else
                 std::fprintf(stderr, "ferolin mark: %s\n", error.c_str());
@@ -215,6 +222,17 @@ int runMark(const std::vector<std::string>& args) {
             if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-' &&
                 !(host.layoutPath.empty() && isLayoutName(args[i + 1])))
                 host.picturePrefix = args[++i];
+        } else if (arg == "--pen") {
+            double millimetres = 0;
+            if (!value(text) || !parsePenDiameter(text, millimetres))
+                return usageError(command, "--pen needs the dot diameter in millimetres (0.05 to 10)");
+            host.penDiameter = millimetres * 40.0;
+            host.strokesWithPen = true;
+        } else if (arg == "--margin") {
+            double millimetres = 0;
+            if (!value(text) || !parsePictureMargin(text, millimetres))
+                return usageError(command, "--margin needs millimetres (0 to 1000)");
+            host.pictureMargin = millimetres * 40.0;
         } else if (arg == "--no-save") {
             host.save = false;
         } else if (arg == "--head-not-ready") {

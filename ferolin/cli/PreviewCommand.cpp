@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ferolin/cli/Command.h"
+#include "ferolin/cli/LayoutCommands.h"
 #include "ferolin/output/PlotPreview.h"
 #include "support/AtomicFile.h"
 
@@ -27,6 +28,19 @@ int runPreview(const std::vector<std::string>& args) {
             } catch (...) {
                 return usageError(command, "--size needs a number of pixels");
             }
+        } else if (arg == "--pen") {
+            // The marking pen in millimetres: dots and strokes as wide as the tool leaves them, so a
+            // dotted code looks as it will on the part.
+            double millimetres = 0;
+            if (++i == args.size() || !parsePenDiameter(args[i], millimetres))
+                return usageError(command, "--pen needs the dot diameter in millimetres (0.05 to 10)");
+            options.penDiameter = millimetres * 40.0;
+            options.strokesWithPen = true;
+        } else if (arg == "--margin") {
+            double millimetres = 0;
+            if (++i == args.size() || !parsePictureMargin(args[i], millimetres))
+                return usageError(command, "--margin needs millimetres (0 to 1000)");
+            options.margin = millimetres * 40.0;
         } else if (!arg.empty() && arg[0] == '-') {
             return usageError(command, "unknown option " + arg);
         } else if (plotFile.empty()) {

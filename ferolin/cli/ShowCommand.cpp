@@ -3,8 +3,12 @@
 
 #include "ferolin/cli/Command.h"
 #include "ferolin/cli/LayoutCommands.h"
+#include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/LayoutFields.h"
 #include "ferolin/layout/VariableText.h"
+#include "ferolin/output/barcode/BarcodeTypes.h"
+#include "ferolin/output/barcode/Symbol.h"
+#include "ferolin/output/barcode/SymbolWriters.h"
 #include "support/Codepage.h"
 
 namespace ferolin::cli {
@@ -49,6 +53,47 @@ std::string shownText(const LayoutObject& o) {
     }
 }
 
+// What a symbol object encodes and how it is marked; the content of a code made of objects is
+// shown as it would be now.
+std::string symbolDescription(const CTAMBRIXDoc& doc, int n) {
+    const LayoutObject& o = doc.object(n);
+    std::string text;
+    if (o.kind == kKindDataMatrix) {
+        const std::string content =
+            barcode::dataMatrixContent(doc, n, [&](int m) { return shownText(doc.object(m)); });
+        if (o.dataMatrixFromObjects) text += ", made of objects -> " + quoted(content);
+        const DataMatrixOptions options = dataMatrixOptions(doc);
+        const barcode::SymbolResult symbol = barcode::encodeDataMatrix(content, options.rectangular);
+        const auto rows = barcode::symbolRows(symbol.rows);
+        text += ", size factor " + formatNumber(o.sizeFactor) + " % (module " +
+                formatNumber(barcode::dataMatrixPitch(o) / 40.0) + " mm)";
+        if (symbol.refused())
+            text += ", not encodable: " + barcode::symbolErrorText(symbol.result);
+        else
+            text += ", " + std::to_string(rows.size()) + " x " + std::to_string(rows.front().size()) + " modules";
+        return text;
+    }
+    const std::string content =
+        o.dataMatrixFromObjects ? barcode::dataMatrixContent(doc, n, [&](int m) { return shownText(doc.object(m)); })
+                                : o.text;
+    if (o.dataMatrixFromObjects) text += ", made of objects -> " + quoted(content);
+    const barcode::BarcodeType* type = barcode::findBarcodeType(o.barcodeType);
+    text += ", type " + std::to_string(o.barcodeType) + " (" +
+            (type ? std::string(type->name) : std::string("unknown")) + ")";
+    const std::vector<std::string> ratios = barcode::printRatios(o.barcodeType);
+    if (!ratios.empty())
+        text += ", ratio " + ratios[o.barcodeWidthFactor < ratios.size() ? o.barcodeWidthFactor : 0];
+    text += ", module " + formatNumber(o.barcodeModuleWidth) + " mm, height " + formatNumber(o.barcodeHeight) +
+            " mm, line " + formatNumber(barcode::barcodeLineWidth(o)) + " mm";
+    if (o.barcodeVertical) text += ", vertical";
+    const barcode::SymbolResult symbol = barcode::encodeBarcode(content, o.barcodeType);
+    if (symbol.refused())
+        text += ", not encodable: " + barcode::symbolErrorText(symbol.result);
+    else if (symbol.encoded != content)
+        text += ", encoded " + quoted(symbol.encoded);
+    return text;
+}
+
 }  // namespace
 
 int runShow(const std::vector<std::string>& args) {
@@ -75,6 +120,7 @@ int runShow(const std::vector<std::string>& args) {
         if (o.kind == kKindCounter)
             line +=
                 ", end " + std::to_string(o.counterEnd) + ", step " + std::to_string(o.counterStep);
+        if (o.kind == kKindDataMatrix || o.kind == kKindBarcode) line += symbolDescription(doc, n);
         if (!o.sourceFile.empty())
             line += ", file " + quoted(o.sourceFile);
         if (!o.graphicFile.empty())

@@ -17,7 +17,8 @@
 //   layoutInt8     —             offset X of the "Referenzposition Offset" dialog, 1/100 mm
 //   layoutInt10    —             offset Y, 1/100 mm            (SettingsValues.h)
 //   layoutInt12    —             offset Z, 1/100 mm
-//   layoutInt17, layoutInt19, layoutInt21, layoutInt25:
+//   layoutInt17    120           the DataMatrix options, one bit each (layout/DataMatrixOptions.h)
+//   layoutInt19, layoutInt21, layoutInt25:
 //                  not used; read and written back unchanged.
 //
 // The five magazine positions, the dot pen's frequency, power and port and the marking-dialog

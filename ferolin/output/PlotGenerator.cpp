@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "ferolin/layout/VariableText.h"
+#include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/output/GraphicWriter.h"
+#include "ferolin/output/barcode/ObjectSymbol.h"
+#include "ferolin/output/barcode/SymbolWriters.h"
 #include "ferolin/output/TextVectoriser.h"
 #include "ferolin/output/plotfile/PlotFile.h"
 #include "ferolin/output/plotfile/WholeFilePasses.h"
@@ -47,13 +50,30 @@ void appendOutline(std::string& plot, const LayoutObject& o) {
     plot += "PU;";
 }
 
+// A code's frame is the box of what it marks, whatever size a drawing last left in the object.
+void frameSymbol(LayoutObject& o, const std::string& symbol, const CTAMBRIXDoc& doc) {
+    std::string marks;
+    if (o.kind == kKindDataMatrix)
+        barcode::appendDataMatrix(marks, o, symbol, dataMatrixOptions(doc), false);
+    else
+        barcode::appendBarcode(marks, o, symbol, barcode::barWidthTableFor(o.barcodeType, o.barcodeWidthFactor), false);
+    const plot::PlotBox box = plot::paBox(plot::readPlotText(marks).records);
+    if (box.empty) return;
+    o.x = box.minX / plot::kPlotUnitsPerLayoutUnit;
+    o.y = box.minY / plot::kPlotUnitsPerLayoutUnit;
+    o.extentWidth = static_cast<std::int32_t>(std::ceil((box.maxX - box.minX) / plot::kPlotUnitsPerLayoutUnit));
+    o.charHeight = (box.maxY - box.minY) / plot::kPlotUnitsPerLayoutUnit;
+    o.direction = kDirectionHorizontal;
+}
+
 bool hasZAxis(int machineKind) { return machineKind >= 1 && machineKind <= 5; }
 bool subtractsAxisOffset(int machineKind) { return machineKind >= 3 && machineKind <= 5; }
 
 // The texts one piece marks, decided before anything is written (the log entry comes first).
 struct MarkedObject {
     int number;
-    std::string line;  // the marked text (Windows-1252); the plot file path for graphics
+    std::string line;    // the marked text (Windows-1252); the plot file path for graphics
+    std::string symbol;  // barcodes and DataMatrix codes: the symbol's rows (the working text)
 };
 
 }  // namespace
@@ -86,10 +106,20 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
         return yearNumber;
     };
 
-    std::vector<MarkedObject> marked;
+    // A DataMatrix code made "out of objects" carries the texts of objects that may not be marked
+    // themselves; their texts are taken all the same, so the code holds what this piece carries.
+    bool composesFromObjects = false;
     for (int n = 1; n <= doc.objectCount; ++n) {
         const LayoutObject& o = doc.object(n);
-        if (o.doNotMark) continue;
+        composesFromObjects |= (o.kind == kKindDataMatrix || o.kind == kKindBarcode) && o.dataMatrixFromObjects &&
+                               !o.doNotMark;
+    }
+
+    std::vector<std::optional<std::string>> texts(static_cast<std::size_t>(doc.objectCount) + 1);
+    for (int n = 1; n <= doc.objectCount; ++n) {
+        const LayoutObject& o = doc.object(n);
+        const bool intoCode = composesFromObjects && o.insertIntoDataMatrix && isTextLike(o.kind);
+        if (o.doNotMark && !intoCode) continue;
         std::string line;
         switch (o.kind) {
             case kKindFixedText:
@@ -98,9 +128,10 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
             case kKindDateTime: line = expandDateFormat(o.text); break;
             case kKindCounter:
                 line = counterText(o);
-                if (o.counterValue >= o.counterEnd ||
-                    static_cast<std::uint64_t>(o.counterValue) + static_cast<std::uint32_t>(std::max(0, o.counterStep)) >
-                        o.counterEnd)
+                if (!o.doNotMark && (o.counterValue >= o.counterEnd ||
+                                     static_cast<std::uint64_t>(o.counterValue) +
+                                             static_cast<std::uint32_t>(std::max(0, o.counterStep)) >
+                                         o.counterEnd))
                     result.counterAtEnd = true;
                 break;
             case kKindYearCounter: {
@@ -111,20 +142,50 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
             }
             case kKindContinuousText:
                 line = readTextFileLine(o.sourceFile, o.lineFirst, o.tableColumn, notifier);
-                if (o.lineFirst >= o.lineLast) result.counterAtEnd = true;
+                if (!o.doNotMark && o.lineFirst >= o.lineLast) result.counterAtEnd = true;
                 break;
             case kKindShift: line = currentShiftSymbol(); break;
             case kKindGraphic: line = o.graphicFile; break;
-            case kKindStopPoint: break;
+            default: break;
+        }
+        texts[static_cast<std::size_t>(n)] = std::move(line);
+    }
+    const auto textOf = [&](int m) { return texts[static_cast<std::size_t>(m)].value_or(std::string()); };
+
+    std::vector<MarkedObject> marked;
+    for (int n = 1; n <= doc.objectCount; ++n) {
+        const LayoutObject& o = doc.object(n);
+        if (o.doNotMark) continue;
+        std::string line = textOf(n);
+        std::string symbol;
+        switch (o.kind) {
+            case kKindFixedText:
+                if (line.empty()) continue;
+                break;
             case kKindDataMatrix:
-            case kKindBarcode:
-                result.notes.push_back("object " + std::to_string(n) +
-                                       ": bar codes and DataMatrix codes are not marked by this version; left out");
-                continue;
+            case kKindBarcode: {
+                barcode::ObjectSymbol s = barcode::objectSymbol(doc, n, textOf);
+                if (!s.note.empty()) result.notes.push_back("object " + std::to_string(n) + ": " + s.note);
+                if (s.symbol.refused()) {
+                    if (s.message) notifier.message(s.message);
+                    continue;
+                }
+                line = s.loggedText;
+                symbol = std::move(s.symbol.rows);
+                break;
+            }
+            case kKindTextFileLine:
+            case kKindDateTime:
+            case kKindCounter:
+            case kKindYearCounter:
+            case kKindContinuousText:
+            case kKindImportedText:
+            case kKindShift:
+            case kKindGraphic:
+            case kKindStopPoint: break;
             default: continue;
         }
-        if (o.kind == kKindFixedText && line.empty()) continue;
-        marked.push_back({n, line});
+        marked.push_back({n, line, std::move(symbol)});
         if (o.kind != kKindStopPoint) result.marked.push_back({line, o.kind});
     }
 
@@ -148,6 +209,7 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
         LayoutObject o = doc.object(m.number);
         o.z -= axisOffset;
         if (options.outlinesOnly) {
+            if (!m.symbol.empty()) frameSymbol(o, m.symbol, doc);
             appendOutline(plot, o);
             continue;
         }
@@ -166,6 +228,11 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
                 if (std::filesystem::exists(besideLayout, ec)) o.graphicFile = besideLayout.string();
             }
             writeGraphicToPlotFile(o, plot, options.headNotReady, notifier);
+        } else if (o.kind == kKindDataMatrix) {
+            barcode::appendDataMatrix(plot, o, m.symbol, dataMatrixOptions(doc), options.headNotReady);
+        } else if (o.kind == kKindBarcode) {
+            barcode::appendBarcode(plot, o, m.symbol, barcode::barWidthTableFor(o.barcodeType, o.barcodeWidthFactor),
+                                   options.headNotReady);
         } else if (o.kind == kKindStopPoint) {
             char buffer[64];
             std::snprintf(buffer, sizeof buffer, "PW%.0f,%.0f;", o.x * plot::kPlotUnitsPerLayoutUnit,

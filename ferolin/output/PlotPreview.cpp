@@ -79,11 +79,12 @@ void draw(cairo_t* cr, const PlotDrawing& drawing, const PreviewOptions& options
         cairo_set_dash(cr, nullptr, 0, 0);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, lineWidth / scale);
+    cairo_set_line_width(cr, options.strokesWithPen ? std::max(options.penDiameter, lineWidth / scale) : lineWidth / scale);
     for (const auto& s : drawing.strokes) {
-        if (s.size() == 1) {  // a dot: the pen went down and up in one place
+        if (s.size() == 1) {  // a dot: the pen went down and up in one place, as big as the pen
+            const double radius = std::max(options.penDiameter / 2, 1.2 * lineWidth / scale);
             cairo_new_sub_path(cr);
-            cairo_arc(cr, s[0].x, s[0].y, 1.2 * lineWidth / scale, 0, 2 * M_PI);
+            cairo_arc(cr, s[0].x, s[0].y, radius, 0, 2 * M_PI);
             cairo_fill(cr);
         } else if (!s.empty()) {
             path(s);
@@ -167,14 +168,25 @@ bool writePlotPreview(const PlotDrawing& drawing, const std::filesystem::path& o
         return false;
     }
     Bounds bounds;
+    const double dotRadius = std::max(options.penDiameter / 2, 0.0);
     for (const auto& s : drawing.strokes)
-        for (const PlotPoint& p : s) bounds.add(p);
+        for (const PlotPoint& p : s) {
+            bounds.add(p);
+            if (s.size() == 1) {  // a dot reaches out by its radius
+                bounds.add({p.x - dotRadius, p.y - dotRadius});
+                bounds.add({p.x + dotRadius, p.y + dotRadius});
+            }
+        }
     for (const PlotPoint& p : drawing.stopPoints) bounds.add(p);
     if (options.travel)
         for (const auto& t : drawing.travel)
             for (const PlotPoint& p : t) bounds.add(p);
     if (!bounds.any)
         bounds.add({0, 0});
+    if (options.margin > 0) {
+        bounds.add({bounds.minX - options.margin, bounds.minY - options.margin});
+        bounds.add({bounds.maxX + options.margin, bounds.maxY + options.margin});
+    }
 
     const double longSide = std::clamp(options.longSide, 64, 20000);
     const double margin = 24;

@@ -24,9 +24,17 @@ struct PlotDrawing {
 // are passed over, and so is anything that is not a command.
 PlotDrawing readPlotDrawing(std::string_view plot);
 
+// Diameter of the mark a pen-down without a move leaves (a dot-peen or dot-pen dot), plot units:
+// 0.5 mm, the dot of a common dot-peen stylus.
+inline constexpr double kDefaultPenDiameter = 20;
+
 struct PreviewOptions {
     bool travel = false;  // also draw the pen-up moves
     int longSide = 1600;  // picture size in pixels along the longer side of the drawing
+    double penDiameter = kDefaultPenDiameter;  // plot units; a dot is never drawn smaller than a stroke
+    // Strokes as wide as the pen too (the marks as the tool leaves them), not as thin lines.
+    bool strokesWithPen = false;
+    double margin = 0;  // plot units of white around the drawing (a quiet zone for reading codes)
 };
 
 // Draws to OUT.png or OUT.svg (chosen by the extension), written atomically. Returns false with a

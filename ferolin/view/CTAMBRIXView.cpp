@@ -7,10 +7,13 @@
 
 #include "ferolin/app/CommandTable.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
+#include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/VariableText.h"
 #include "ferolin/layout/ViewEdits.h"
 #include "ferolin/output/GraphicWriter.h"
 #include "ferolin/output/TextVectoriser.h"
+#include "ferolin/output/barcode/ObjectSymbol.h"
+#include "ferolin/output/barcode/SymbolWriters.h"
 #include "ferolin/output/plotfile/PlotFile.h"
 #include "support/Codepage.h"
 
@@ -52,6 +55,47 @@ public:
     void message(int, const std::string&, MessageIcon, int) override {}
 };
 SilentNotifier silent;
+
+// A DataMatrix code or bar code as it will be marked, in layout units: each dot as a disc of the
+// module pitch (as a dot-peen pin leaves it), each square or bar filled. Empty when the object
+// gets no symbol (it is then drawn as its frame). Keeps the object's size fields up to date:
+// DataMatrix codes their size at 100 % (2 mm per module) and the current size, bar codes their
+// length and height.
+QPainterPath symbolPath(CTAMBRIXDoc& doc, int number) {
+    LayoutObject& o = doc.object(number);
+    const barcode::ObjectSymbol s =
+        barcode::objectSymbol(doc, number, [&](int m) { return shownText(doc.object(m)); });
+    QPainterPath path;
+    if (s.symbol.refused()) return path;
+    if (o.kind == kKindDataMatrix) {
+        const DataMatrixOptions options = dataMatrixOptions(doc);
+        const double pitch = barcode::dataMatrixPitch(o) / 4.0;
+        const double x0 = std::trunc(o.x * 4) / 4.0, y0 = std::trunc(o.y * 4) / 4.0;
+        for (const barcode::ModuleCentre& m : barcode::dataMatrixModuleCentres(s.symbol.rows, x0 * 4, y0 * 4, pitch * 4, options)) {
+            const QPointF centre(m.x / 4.0, m.y / 4.0);
+            if (options.squares) {
+                const double half = (barcode::kModuleSquareHalfSide + 2) / 4.0;  // the square and the tool's width
+                path.addRect(QRectF(centre - QPointF(half, half), centre + QPointF(half, half)));
+            } else {
+                path.addEllipse(centre, pitch / 2, pitch / 2);
+            }
+        }
+        const auto rows = barcode::symbolRows(s.symbol.rows);
+        int across = static_cast<int>(rows.front().size()), up = static_cast<int>(rows.size());
+        if (options.orientation() == 1) std::swap(across, up);
+        o.baseWidth = across * 20;
+        o.baseHeight = up * 20;
+        applySizeFactor(o, o.sizeFactor);
+    } else {
+        const barcode::BarWidthTable widths = barcode::barWidthTableFor(o.barcodeType, o.barcodeWidthFactor);
+        for (const barcode::Bar& bar : barcode::barcodeBars(o, s.symbol.rows, widths))
+            path.addRect(QRectF(bar.left * 10, bar.bottom * 10, bar.width * 10, bar.height * 10));
+        const QRectF box = path.boundingRect();
+        o.extentWidth = static_cast<std::int32_t>(std::lround(o.barcodeVertical ? box.height() : box.width()));
+        o.charHeight = o.barcodeHeight * 10;
+    }
+    return path;
+}
 
 }  // namespace
 
@@ -153,6 +197,25 @@ void CTAMBRIXView::drawObject(QPainter& painter, int number) {
             else if (r.tag == plot::PlotTag::PD) sink.penDown();
             else if (r.tag == plot::PlotTag::PA) sink.moveTo(r.x, r.y);
         }
+    } else if (o.kind == kKindDataMatrix || o.kind == kKindBarcode) {
+        QPainterPath symbol = symbolPath(doc_, number);
+        if (symbol.isEmpty()) {
+            // No symbol (a text the type refuses, nothing to compose): its frame, crossed out, so
+            // that it can still be found, selected and edited.
+            const double size = std::max(50.0, o.charHeight);
+            symbol.addRect(QRectF(o.x, o.y, size, size));
+            symbol.moveTo(o.x, o.y);
+            symbol.lineTo(o.x + size, o.y + size);
+        }
+        const QTransform toPixels = layoutToPixels();
+        const QPen pen = penFor(number);
+        painter.setPen(pen);
+        painter.setBrush(pen.color());
+        painter.drawPath(toPixels.map(symbol));
+        painter.setBrush(Qt::NoBrush);
+        const QRect box = toPixels.mapRect(symbol.boundingRect()).toAlignedRect().adjusted(-2, -2, 2, 2);
+        o.screenBoxes[0] = {box.left(), box.top(), box.right(), box.bottom()};
+        return;
     } else if (o.kind == kKindStopPoint) {
         const double half = std::max(10.0, o.charHeight / 2);
         sink.moveTo((o.x - half) * 4, o.y * 4);

@@ -24,21 +24,13 @@
 #include "ferolin/machine/MachineSettings.h"
 #include "ferolin/machine/MachineTypes.h"
 #include "ferolin/machine/SettingsValues.h"
+#include "ferolin/view/DialogParts.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
 namespace {
 
-QString fromCp1252(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
-std::string toCp1252(const QString& text) { return utf8ToCp1252(text.toStdString()); }
 
-QDialogButtonBox* okCancel(QDialog* dialog, const QString& okText = {}) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    if (!okText.isEmpty()) buttons->button(QDialogButtonBox::Ok)->setText(okText);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 QSpinBox* spin(int minimum, int maximum, int value) {
     auto* s = new QSpinBox;

@@ -12,12 +12,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ferolin/view/DialogParts.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
 namespace {
 
-QString fromCp1252(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
 
 QDoubleSpinBox* lengthSpin(const DialogUnits& units, double minimum, double maximum, double stored) {
     auto* spin = new QDoubleSpinBox;
@@ -36,12 +36,6 @@ QDoubleSpinBox* plainSpin(double minimum, double maximum, double value, int deci
     return spin;
 }
 
-QDialogButtonBox* okCancel(QDialog* dialog) {
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 QString lengthLabel(const char* label, const DialogUnits& units) {
     QString text(label);

@@ -83,7 +83,7 @@ struct PlotFixture : ::testing::Test {
 };
 
 TEST_F(PlotFixture, SampleLayoutsMatchTheirGoldenPlotFiles) {
-    for (const char* name : {"nameplate", "serial-plate", "circular", "graphic", "milling"}) {
+    for (const char* name : {"nameplate", "serial-plate", "circular", "graphic", "milling", "codes"}) {
         CTAMBRIXDoc doc;
         const fs::path layout = kExamplesDir / (std::string(name) + ".mkt");
         ASSERT_TRUE(openLayout(doc, layout)) << layout;
