@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ferolin/machine/SimulatedModemLines.h"
+#include "serial/SimulatedModemLines.h"
 #include "support/AtomicFile.h"
 
 namespace ferolin::sim {

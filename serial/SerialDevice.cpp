@@ -1,4 +1,4 @@
-#include "ferolin/machine/SerialDevice.h"
+#include "serial/SerialDevice.h"
 
 #include <fcntl.h>
 #include <poll.h>

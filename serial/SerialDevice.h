@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ferolin/machine/SerialTiming.h"
+#include "serial/SerialTiming.h"
 
 struct termios;
 
