@@ -34,6 +34,11 @@ void makeRawLine(termios& tio) {
     tio.c_cc[VTIME] = 0;
 }
 
+bool setModemLine(int fd, int line, bool on) {
+    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+    return errno == ENOTTY || errno == EINVAL;
+}
+
 SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept {
     if (this != &other) {
         close();

@@ -163,6 +163,10 @@ void SimulatedDevice::answer(std::string bytes) {
     if (bytes.empty() || hangUpRequested_) return;
     switch (options_.fault) {
         case Fault::Silence:
+            if (counted_ < options_.dropAfterAnswers) {
+                ++counted_;
+                break;
+            }
             return;
         case Fault::Garbage:
             for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -235,9 +239,22 @@ void SimulatedDevice::run() {
     std::string chunk(4096, '\0');
     for (;;) {
         pollfd p[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        int ready = ::poll(p, 2, -1);
+        int ready = ::poll(p, 2, tickIntervalMs());
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (p[1].revents & POLLIN)) return;
+        if (ready == 0) {
+            std::vector<Chunk> toSend;
+            {
+                std::lock_guard lock(mutex_);
+                tick();
+                toSend.swap(pending_);
+            }
+            for (const Chunk& c : toSend) {
+                if (!sleepInterruptible(c.delayMs)) return;
+                sendChunk(c.bytes);
+            }
+            continue;
+        }
         if (!(p[0].revents & POLLIN)) {
             // No reader on the program's side yet shows as a hang-up on some kernels; wait a little.
             if (!sleepInterruptible(10)) return;
@@ -264,6 +281,7 @@ void SimulatedDevice::run() {
         {
             std::lock_guard lock(mutex_);
             received(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+            if (tickIntervalMs() >= 0) tick();
             toSend.swap(pending_);
             hangUp = hangUpRequested_;
             if (!options_.recordFile.empty()) recordNow = recordText();

@@ -1,0 +1,64 @@
+#include "telmo/core/Directory.h"
+
+#include "telmo/core/StoreDataError.h"
+
+namespace telmo {
+
+bool DirectoryListing::take(const TransferBlock& block) {
+    if (ended_ || block.group() != static_cast<std::uint8_t>(Group::Directory)) return ended_;
+    const char c = block.code();
+    if (c < code::Name || c > code::EntryEnd) return false;
+    if (block.entryNumber() != lastEntry_ + 1) return false;
+    switch (c) {
+        case code::Name: collecting_.name = block.text(kMaxNameLength); break;
+        case code::Time: collecting_.time = block.text(kMaxTimeLength); break;
+        case code::Date: collecting_.date = block.text(kMaxDateLength); break;
+        case code::Size: collecting_.size = block.text(kMaxSizeLength); break;
+        case code::EntryEnd:
+            entries_.push_back(std::move(collecting_));
+            collecting_ = {};
+            ++lastEntry_;
+            break;
+        case code::BeginEnd:
+            ended_ = true;
+            break;
+        default:
+            break;
+    }
+    return ended_;
+}
+
+std::vector<ControllerFileEntry> readDirectory(int portNumber, const FileType& type, const TransferSettings& settings) {
+    auto port = TransferPort::openPort(portNumber, kTransferBaud, settings.ports);
+    if (!port) throw CStoreDataError(text::kNoConnection);
+    FrameExchange exchange(*port, settings);
+    port->discardInput();
+
+    exchange.sendCommand(TransferBlock(Group::Begin, code::BeginEnd));
+    TransferBlock pattern(Group::Directory, code::Pattern);
+    pattern.setText(directoryPattern(type));
+    exchange.sendCommand(pattern);
+    exchange.write(TransferBlock(Group::Directory, code::Request));
+
+    // The limit runs from the last block received, not from the start: a long directory takes as
+    // long as it takes, a controller that stops answering is given up after the command limit.
+    DirectoryListing listing;
+    std::int64_t lastProgress = exchange.nowMs();
+    while (!listing.ended()) {
+        exchange.checkGoingOn();
+        auto block = exchange.receiveFrame();
+        if (!block) {
+            exchange.checkGoingOn();
+            if (exchange.nowMs() - lastProgress >= exchange.timing().commandLimitMs)
+                throw CStoreDataError(text::kTransferFailed);
+            continue;
+        }
+        exchange.write(*block);
+        lastProgress = exchange.nowMs();
+        listing.take(*block);
+        exchange.reportProgress(listing.entries().size(), 0);
+    }
+    return listing.entries();
+}
+
+}  // namespace telmo

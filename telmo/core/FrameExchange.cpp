@@ -1,0 +1,88 @@
+#include "telmo/core/FrameExchange.h"
+
+#include "telmo/core/StoreDataError.h"
+
+namespace telmo {
+
+FrameExchange::FrameExchange(TransferPort& port, const TransferSettings& settings)
+    : port_(port),
+      settings_(settings),
+      clock_(settings.clock ? *settings.clock : ferolin::machine::steadyMillisecondClock()) {}
+
+std::optional<std::uint8_t> FrameExchange::nextByte(std::int64_t deadlineMs) {
+    std::uint8_t byte = 0;
+    for (;;) {
+        if (port_.readAvailable(&byte, 1) == 1) return byte;
+        const std::int64_t left = deadlineMs - clock_.nowMs();
+        if (left <= 0 || port_.lineGone()) return std::nullopt;
+        port_.waitReadable(static_cast<int>(left));
+    }
+}
+
+FrameExchange::Echo FrameExchange::awaitEcho(const TransferBlock& sent) {
+    const std::int64_t deadline = clock_.nowMs() + settings_.timing.echoLimitMs;
+    FrameReader reader;
+    for (;;) {
+        auto byte = nextByte(deadline);
+        if (!byte) return reader.inFrame() ? Echo::Differs : Echo::NoAnswer;
+        switch (reader.feed(*byte)) {
+            case FrameReader::Step::Skipped:
+                break;
+            case FrameReader::Step::InFrame: {
+                const std::size_t at = reader.collected();
+                if (at > 0 && reader.buffer()[at - 1] != sent.bytes()[at - 1]) return Echo::Differs;
+                break;
+            }
+            case FrameReader::Step::Complete:
+                return Echo::Acknowledged;
+            case FrameReader::Step::Broken:
+                return Echo::Differs;  // more than 32 bytes before ETX
+        }
+    }
+}
+
+std::optional<TransferBlock> FrameExchange::receiveFrame() {
+    const std::int64_t deadline = clock_.nowMs() + settings_.timing.echoLimitMs;
+    FrameReader reader;
+    for (;;) {
+        auto byte = nextByte(deadline);
+        if (!byte) return std::nullopt;
+        switch (reader.feed(*byte)) {
+            case FrameReader::Step::Complete:
+                return reader.block();
+            case FrameReader::Step::Broken:
+                return std::nullopt;
+            default:
+                break;
+        }
+    }
+}
+
+void FrameExchange::write(const TransferBlock& block) {
+    const auto frame = block.frame();
+    if (!port_.writeFrame(frame)) throw CStoreDataError(text::kTransferFailed);
+}
+
+void FrameExchange::sendCommand(const TransferBlock& block) {
+    const std::int64_t start = clock_.nowMs();
+    for (;;) {
+        checkGoingOn();
+        write(block);
+        if (awaitEcho(block) == Echo::Acknowledged) return;
+        checkGoingOn();
+        if (clock_.nowMs() - start >= settings_.timing.commandLimitMs) throw CStoreDataError(text::kTransferFailed);
+        // The rest of a bad echo must not be taken for the start of the next one.
+        port_.discardInput();
+    }
+}
+
+void FrameExchange::checkGoingOn() {
+    if (port_.lineGone()) throw CStoreDataError(text::kTransferFailed);
+    if (settings_.cancelled && settings_.cancelled()) throw CStoreDataError(text::kCancelled);
+}
+
+void FrameExchange::reportProgress(std::uint64_t done, std::uint64_t total) const {
+    if (settings_.progress) settings_.progress(done, total);
+}
+
+}  // namespace telmo

@@ -1,0 +1,69 @@
+#pragma once
+// The two rules every exchange is built from, and the time-outs they run under:
+//   awaitEcho    after a frame was written: skip to STX, then the 32 bytes must equal the block sent
+//                and be followed by ETX; a differing byte, a 33rd byte that is not ETX or more than
+//                2 whole seconds mean "not acknowledged";
+//   receiveFrame the same, but the 32 bytes are kept as the received block.
+// A command is written again and again until its echo comes, for at most 10 whole seconds.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "serial/SerialTiming.h"
+#include "telmo/core/TransferBlock.h"
+#include "telmo/core/TransferPort.h"
+
+namespace telmo {
+
+struct TransferTiming {
+    int echoLimitMs = 3000;      // "more than 2 whole seconds" without the echo or frame
+    int commandLimitMs = 11000;  // "more than 10 whole seconds" for one command or packet
+};
+
+// What every transfer operation takes besides its own arguments.
+struct TransferSettings {
+    const ferolin::machine::PortMap* ports = nullptr;   // the port map file's when null
+    TransferTiming timing;
+    ferolin::machine::MillisecondClock* clock = nullptr;  // the steady clock when null
+    // Where the debugging copies "Puffer.txt" (every data frame) and "Puffer2.txt" (its 24 data
+    // bytes) grow; none are written unless set.
+    std::optional<std::filesystem::path> debugCopyDir;
+    // Bytes done of the current file and its size (both 0 for a listing); called after every frame.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Asked before every frame; true ends the operation with "Übertragung abgebrochen !".
+    std::function<bool()> cancelled;
+};
+
+class FrameExchange {
+public:
+    FrameExchange(TransferPort& port, const TransferSettings& settings);
+
+    enum class Echo { Acknowledged, NoAnswer, Differs };
+    Echo awaitEcho(const TransferBlock& sent);
+    // A block, or nothing when no complete frame came within the echo limit.
+    std::optional<TransferBlock> receiveFrame();
+    // Writes the frame once; a line that is gone fails the transfer.
+    void write(const TransferBlock& block);
+    // Writes and awaits the echo until acknowledged; "Fehler bei der Datenübertragung!" after the
+    // command limit or when the line is gone.
+    void sendCommand(const TransferBlock& block);
+
+    // Throws "Übertragung abgebrochen !" when the user asked to stop, and the transfer error when
+    // the line is gone.
+    void checkGoingOn();
+    void reportProgress(std::uint64_t done, std::uint64_t total) const;
+    std::int64_t nowMs() const { return clock_.nowMs(); }
+    const TransferTiming& timing() const { return settings_.timing; }
+    TransferPort& port() { return port_; }
+
+private:
+    // The next byte within `deadlineMs` (clock time), or nothing.
+    std::optional<std::uint8_t> nextByte(std::int64_t deadlineMs);
+
+    TransferPort& port_;
+    const TransferSettings& settings_;
+    ferolin::machine::MillisecondClock& clock_;
+};
+
+}  // namespace telmo
