@@ -2,7 +2,14 @@
 
 #include "telmo/core/StoreDataError.h"
 
+#include <algorithm>
+
 namespace telmo {
+namespace {
+
+constexpr std::int64_t kCancelCheckMs = 100;
+
+}  // namespace
 
 FrameExchange::FrameExchange(TransferPort& port, const TransferSettings& settings)
     : port_(port),
@@ -15,7 +22,9 @@ std::optional<std::uint8_t> FrameExchange::nextByte(std::int64_t deadlineMs) {
         if (port_.readAvailable(&byte, 1) == 1) return byte;
         const std::int64_t left = deadlineMs - clock_.nowMs();
         if (left <= 0 || port_.lineGone()) return std::nullopt;
-        port_.waitReadable(static_cast<int>(left));
+        // A stop request is seen within a tenth of a second, also while the line is silent.
+        if (settings_.cancelled && settings_.cancelled()) throw CStoreDataError(text::kCancelled);
+        port_.waitReadable(static_cast<int>(std::min<std::int64_t>(left, kCancelCheckMs)));
     }
 }
 
