@@ -1,7 +1,8 @@
 // Sending a 200 kB file into the simulated controller memory at the real line rate (the memory
 // paces every byte at 115200 baud, 10 bits a byte). The protocol's limit is 24 file bytes per
 // 34-byte frame and its 34-byte echo: 11520 * 24 / 68 = 4066 bytes per second. The counter
-// "of_protocol_limit" gives the measured rate as a share of it.
+// "of_protocol_limit" gives the measured rate as a share of it; the unpaced run gives the time a
+// frame's round trip takes apart from line time ("ms_per_frame"), 5.90 ms being the line time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <pthread.h>
@@ -21,6 +22,7 @@ constexpr double kBytesPerSecondLimit = 115200.0 / 10.0 * 24.0 / 68.0;
 
 void BM_SendFileAtLineRate(benchmark::State& state) {
     const std::size_t size = static_cast<std::size_t>(state.range(0));
+    const bool pacing = state.range(1) != 0;
     // The memory's thread inherits both: paced bytes leave on time only when it wakes on time. On
     // a busy machine the line would otherwise measure the scheduler; real-time priority (where the
     // user may have it) keeps the measurement on the protocol. Both threads sleep nearly always.
@@ -30,7 +32,7 @@ void BM_SendFileAtLineRate(benchmark::State& state) {
     const bool realTime = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &priority) == 0;
     state.counters["real_time_priority"] = realTime ? 1 : 0;
     ferolin::sim::SimOptions options;
-    options.baudPacing = true;
+    options.baudPacing = pacing;
     ferolin::sim::SimulatedControllerMemory memory(options);
     if (!memory.start()) {
         state.SkipWithError("no pseudo-terminal");
@@ -65,8 +67,12 @@ void BM_SendFileAtLineRate(benchmark::State& state) {
     ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &priority);
     const double bytes = static_cast<double>(size) * static_cast<double>(state.iterations());
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-    state.counters["of_protocol_limit"] = bytes / seconds / kBytesPerSecondLimit;
+    if (pacing) state.counters["of_protocol_limit"] = bytes / seconds / kBytesPerSecondLimit;
+    // Without pacing: the time one frame and its echo take through the program, the pseudo-terminal
+    // and the scheduler alone, the part of a paced frame that is not line time.
+    const double frames = static_cast<double>((size + 23) / 24) * static_cast<double>(state.iterations());
+    state.counters["ms_per_frame"] = seconds * 1000.0 / frames;
 }
-BENCHMARK(BM_SendFileAtLineRate)->Arg(200000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_SendFileAtLineRate)->ArgNames({"bytes", "paced"})->Args({200000, 1})->Args({20000, 1})->Args({20000, 0})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

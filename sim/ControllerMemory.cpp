@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -20,13 +19,6 @@ using telmo::TransferBlock;
 namespace code = telmo::code;
 
 namespace {
-
-std::optional<std::uint64_t> parseSize(std::string_view text) {
-    std::uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 // "DD.MM.YYYY" and "hh:mm:ss" as local time; nothing when they are not in that form.
 std::optional<std::time_t> parseDateTime(const std::string& date, const std::string& time) {
@@ -163,7 +155,7 @@ void SimulatedControllerMemory::command(const TransferBlock& block) {
             case code::Name: upload_.name = block.text(telmo::kMaxNameLength); break;
             case code::Time: upload_.time = block.text(telmo::kMaxTimeLength); break;
             case code::Date: upload_.date = block.text(telmo::kMaxDateLength); break;
-            case code::Size: upload_.size = parseSize(block.text(telmo::kMaxSizeLength)); break;
+            case code::Size: upload_.size = telmo::parseSize(block.text(telmo::kMaxSizeLength)); break;
             case code::Data: {
                 const std::uint64_t offset = block.offset();
                 const auto data = block.data();

@@ -30,6 +30,17 @@ int baudOf(speed_t speed) {
     }
 }
 
+// The wake-up of a sleeping thread comes late by up to a millisecond on a busy machine, more than
+// ten byte times at 115200 baud. Only the last byte of an answer decides when the far end can go
+// on, so the last millisecond before it is waited out awake (at most a millisecond per answer).
+void waitUntil(std::chrono::steady_clock::time_point due, std::chrono::steady_clock::time_point lastDue) {
+    constexpr auto kAwake = std::chrono::microseconds(1000);
+    const auto sleepUntil = std::min(due, lastDue - kAwake);
+    if (std::chrono::steady_clock::now() < sleepUntil) std::this_thread::sleep_until(sleepUntil);
+    while (std::chrono::steady_clock::now() < due) {
+    }
+}
+
 }  // namespace
 
 SimulatedDevice::SimulatedDevice(SimOptions options) : options_(std::move(options)) {
@@ -207,16 +218,26 @@ bool SimulatedDevice::sleepInterruptible(int ms) {
     return ::poll(&p, 1, ms) == 0;
 }
 
-void SimulatedDevice::sendChunk(const std::string& bytes) {
+void SimulatedDevice::sendChunk(const std::string& bytes, SteadyClock::time_point lineStart) {
     const bool pace = options_.baudPacing;
-    const double byteMs = pace ? byteTimeMs() : 0.0;
-    auto next = SteadyClock::now();
+    // Byte k is complete at the far end k + 1 byte times after the start; the bytes whose time has
+    // come go out together, so a late wake-up costs no line time and each byte no system call.
+    const auto byteTime = std::chrono::nanoseconds(pace ? static_cast<long long>(byteTimeMs() * 1e6) : 0);
+    const auto start = lineStart == SteadyClock::time_point{} ? SteadyClock::now() : lineStart;
+    auto arrived = [&] {
+        return std::min<std::size_t>(bytes.size(), static_cast<std::size_t>((SteadyClock::now() - start) / byteTime));
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
-        std::size_t count = pace ? 1 : bytes.size() - done;
+        std::size_t count = bytes.size() - done;
         if (pace) {
-            next += std::chrono::microseconds(static_cast<long long>(byteMs * 1000.0));
-            std::this_thread::sleep_until(next);
+            std::size_t ready = arrived();
+            if (ready <= done) {
+                waitUntil(start + byteTime * static_cast<long long>(done + 1),
+                          start + byteTime * static_cast<long long>(bytes.size()));
+                ready = std::max(arrived(), done + 1);
+            }
+            count = ready - done;
         }
         ssize_t n = ::write(master_, bytes.data() + done, count);
         if (n > 0) {
@@ -287,9 +308,14 @@ void SimulatedDevice::run() {
             if (!options_.recordFile.empty()) recordNow = recordText();
         }
         if (!options_.recordFile.empty()) writeFileAtomically(options_.recordFile, recordNow);
+        // The answer leaves as soon as the frame it answers was complete on the line; a chunk after
+        // a delay, or after another answer, leaves when its time comes.
+        SteadyClock::time_point lineStart = options_.baudPacing ? rxLineFreeAt_ : SteadyClock::time_point{};
         for (const Chunk& c : toSend) {
+            if (c.delayMs > 0) lineStart = {};
             if (!sleepInterruptible(c.delayMs)) return;
-            sendChunk(c.bytes);
+            sendChunk(c.bytes, lineStart);
+            lineStart = {};
         }
         if (hangUp) {
             std::lock_guard lock(mutex_);

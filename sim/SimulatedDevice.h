@@ -92,7 +92,10 @@ private:
     };
     void run();
     bool sleepInterruptible(int ms);
-    void sendChunk(const std::string& bytes);
+    // Sends `bytes`; paced, byte k is complete k + 1 byte times after `lineStart` (the moment the
+    // frame it answers was complete on the line; now when not given), so a late wake-up of the
+    // device thread costs no line time.
+    void sendChunk(const std::string& bytes, SteadyClock::time_point lineStart = {});
     double byteTimeMs() const;
     void applyReady();
 

@@ -3,12 +3,17 @@
 #include <QPixmap>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "telmo/app/TelmoWindow.h"
 #include "telmo/cli/TelmoCommand.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && telmo::cli::isCommandWord(argv[1])) return telmo::cli::runCommand(argc, argv);
+    // A first word that is neither an option nor a file was meant as a command word.
+    std::error_code ec;
+    if (argc > 1 && argv[1][0] != '-' && !std::filesystem::exists(argv[1], ec))
+        return telmo::cli::runCommand(argc, argv);
 
     QString grabFile;
     QStringList files;
@@ -32,6 +37,12 @@ int main(int argc, char** argv) {
     }
     if (!grabFile.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "telmo: no display for the window; on the command line: telmo send|list|fetch "
+                             "(telmo --help)\n");
+        return 2;
+    }
     QApplication app(argc, argv);
     telmo::app::TelmoWindow window(debugCopies);
     if (!files.isEmpty()) window.addFiles(files);

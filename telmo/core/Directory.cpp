@@ -32,7 +32,7 @@ std::vector<ControllerFileEntry> readDirectory(int portNumber, const FileType& t
     auto port = TransferPort::openPort(portNumber, kTransferBaud, settings.ports);
     if (!port) throw CStoreDataError(text::kNoConnection);
     FrameExchange exchange(*port, settings);
-    port->discardInput();
+    exchange.discardInput();
 
     exchange.sendCommand(TransferBlock(Group::Begin, code::BeginEnd));
     TransferBlock pattern(Group::Directory, code::Pattern);
@@ -40,24 +40,12 @@ std::vector<ControllerFileEntry> readDirectory(int portNumber, const FileType& t
     exchange.sendCommand(pattern);
     exchange.write(TransferBlock(Group::Directory, code::Request));
 
-    // The limit runs from the last block received, not from the start: a long directory takes as
-    // long as it takes, a controller that stops answering is given up after the command limit.
     DirectoryListing listing;
-    std::int64_t lastProgress = exchange.nowMs();
-    while (!listing.ended()) {
-        exchange.checkGoingOn();
-        auto block = exchange.receiveFrame();
-        if (!block) {
-            exchange.checkGoingOn();
-            if (exchange.nowMs() - lastProgress >= exchange.timing().commandLimitMs)
-                throw CStoreDataError(text::kTransferFailed);
-            continue;
-        }
-        exchange.write(*block);
-        lastProgress = exchange.nowMs();
-        listing.take(*block);
+    exchange.receiveAnswers([&](const TransferBlock& block) {
+        listing.take(block);
         exchange.reportProgress(listing.entries().size(), 0);
-    }
+        return listing.ended();
+    });
     return listing.entries();
 }
 

@@ -8,16 +8,12 @@
 #include "telmo/core/StoreDataError.h"
 
 namespace telmo {
-namespace {
-
 std::optional<std::uint64_t> parseSize(std::string_view text) {
     std::uint64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
     return value;
 }
-
-}  // namespace
 
 bool isSafeFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -73,7 +69,7 @@ ControllerFileEntry fetchFile(int portNumber, const std::string& name, const std
     auto port = TransferPort::openPort(portNumber, kTransferBaud, settings.ports);
     if (!port) throw CStoreDataError(text::kNoConnection);
     FrameExchange exchange(*port, settings);
-    port->discardInput();
+    exchange.discardInput();
 
     exchange.sendCommand(TransferBlock(Group::Begin, code::BeginEnd));
     TransferBlock request(Group::Fetch, code::Name);
@@ -82,21 +78,11 @@ ControllerFileEntry fetchFile(int portNumber, const std::string& name, const std
     exchange.write(TransferBlock(Group::Fetch, code::Request));
 
     FetchReceiver receiver;
-    std::int64_t lastProgress = exchange.nowMs();
-    while (receiver.state() == FetchReceiver::State::Receiving) {
-        exchange.checkGoingOn();
-        auto block = exchange.receiveFrame();
-        if (!block) {
-            exchange.checkGoingOn();
-            if (exchange.nowMs() - lastProgress >= exchange.timing().commandLimitMs)
-                throw CStoreDataError(text::kTransferFailed);
-            continue;
-        }
-        exchange.write(*block);
-        lastProgress = exchange.nowMs();
-        receiver.take(*block);
+    exchange.receiveAnswers([&](const TransferBlock& block) {
+        receiver.take(block);
         exchange.reportProgress(receiver.bytes().size(), receiver.size().value_or(0));
-    }
+        return receiver.state() != FetchReceiver::State::Receiving;
+    });
     if (receiver.state() == FetchReceiver::State::NotOnController) throw CStoreDataError(text::kNotOnController);
     if (receiver.state() != FetchReceiver::State::Complete) throw CStoreDataError(text::kTransferFailed);
     if (!ferolin::writeFileAtomically(destDir / name, receiver.bytes())) throw CStoreDataError(text::kCannotCreate);

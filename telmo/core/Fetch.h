@@ -41,6 +41,9 @@ private:
 ControllerFileEntry fetchFile(int port, const std::string& name, const std::filesystem::path& destDir,
                               const TransferSettings& settings);
 
+// A size text ("%d"); nothing when it is not a plain decimal number.
+std::optional<std::uint64_t> parseSize(std::string_view text);
+
 // Whether a controller name may become a file name in a folder: not empty, no "/", "\" or NUL, not
 // "." or "..".
 bool isSafeFileName(std::string_view name);

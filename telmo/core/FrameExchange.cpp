@@ -17,9 +17,11 @@ FrameExchange::FrameExchange(TransferPort& port, const TransferSettings& setting
       clock_(settings.clock ? *settings.clock : ferolin::machine::steadyMillisecondClock()) {}
 
 std::optional<std::uint8_t> FrameExchange::nextByte(std::int64_t deadlineMs) {
-    std::uint8_t byte = 0;
     for (;;) {
-        if (port_.readAvailable(&byte, 1) == 1) return byte;
+        if (inputStart_ < inputEnd_) return input_[inputStart_++];
+        inputStart_ = 0;
+        inputEnd_ = port_.readAvailable(input_.data(), input_.size());
+        if (inputEnd_ > 0) continue;
         const std::int64_t left = deadlineMs - clock_.nowMs();
         if (left <= 0 || port_.lineGone()) return std::nullopt;
         // A stop request is seen within a tenth of a second, also while the line is silent.
@@ -81,8 +83,30 @@ void FrameExchange::sendCommand(const TransferBlock& block) {
         checkGoingOn();
         if (clock_.nowMs() - start >= settings_.timing.commandLimitMs) throw CStoreDataError(text::kTransferFailed);
         // The rest of a bad echo must not be taken for the start of the next one.
-        port_.discardInput();
+        discardInput();
     }
+}
+
+void FrameExchange::receiveAnswers(const std::function<bool(const TransferBlock&)>& take) {
+    std::int64_t lastProgress = clock_.nowMs();
+    for (;;) {
+        checkGoingOn();
+        auto block = receiveFrame();
+        if (!block) {
+            checkGoingOn();
+            if (clock_.nowMs() - lastProgress >= settings_.timing.commandLimitMs)
+                throw CStoreDataError(text::kTransferFailed);
+            continue;
+        }
+        write(*block);
+        lastProgress = clock_.nowMs();
+        if (take(*block)) return;
+    }
+}
+
+void FrameExchange::discardInput() {
+    inputStart_ = inputEnd_ = 0;
+    port_.discardInput();
 }
 
 void FrameExchange::checkGoingOn() {

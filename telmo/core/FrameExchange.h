@@ -5,6 +5,7 @@
 //                2 whole seconds mean "not acknowledged";
 //   receiveFrame the same, but the 32 bytes are kept as the received block.
 // A command is written again and again until its echo comes, for at most 10 whole seconds.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -49,13 +50,19 @@ public:
     // command limit or when the line is gone.
     void sendCommand(const TransferBlock& block);
 
+    // Receives the controller's answers, echoing each, and hands each to `take` until it returns
+    // true. The limit runs from the last block received, not from the start: a long answer takes
+    // as long as it takes; a controller that stops answering fails after the command limit.
+    void receiveAnswers(const std::function<bool(const TransferBlock&)>& take);
+
     // Throws "Übertragung abgebrochen !" when the user asked to stop, and the transfer error when
     // the line is gone.
     void checkGoingOn();
     void reportProgress(std::uint64_t done, std::uint64_t total) const;
     std::int64_t nowMs() const { return clock_.nowMs(); }
     const TransferTiming& timing() const { return settings_.timing; }
-    TransferPort& port() { return port_; }
+    // Drops what has arrived, also what was read ahead.
+    void discardInput();
 
 private:
     // The next byte within `deadlineMs` (clock time), or nothing.
@@ -63,6 +70,10 @@ private:
 
     TransferPort& port_;
     const TransferSettings& settings_;
+    // Bytes read from the port and not yet looked at: every read takes all that is waiting.
+    std::array<std::uint8_t, 256> input_{};
+    std::size_t inputStart_ = 0;
+    std::size_t inputEnd_ = 0;
     ferolin::machine::MillisecondClock& clock_;
 };
 

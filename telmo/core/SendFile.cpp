@@ -89,7 +89,7 @@ void sendFile(int portNumber, const FileEntry& entry, const TransferSettings& se
     auto port = TransferPort::openPort(portNumber, kTransferBaud, settings.ports);
     if (!port) throw CStoreDataError(text::kNoConnection);
     FrameExchange exchange(*port, settings);
-    port->discardInput();
+    exchange.discardInput();
 
     exchange.sendCommand(TransferBlock(Group::Send, code::BeginEnd));
     exchange.sendCommand(textCommand(code::Name, entry.name));
@@ -114,7 +114,7 @@ void sendFile(int portNumber, const FileEntry& entry, const TransferSettings& se
             exchange.checkGoingOn();
             if (exchange.nowMs() - packetStart >= exchange.timing().commandLimitMs)
                 throw CStoreDataError(text::kTransferFailed);
-            port->discardInput();
+            exchange.discardInput();
         }
         offset += want;
         exchange.reportProgress(offset, *size);
