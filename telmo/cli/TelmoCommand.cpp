@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,28 +80,39 @@ TransferSettings settingsWith(ProgressLine& line, bool debugCopies) {
     return settings;
 }
 
-int runSend(const Options& o) {
-    if (o.operands.empty()) return usage("send: which files?");
+// Runs `transfer` for every operand in turn with its progress line; a failed one does not stop
+// the next. The exit code: 1 when any failed.
+int forEachOperand(const Options& o, bool debugCopies,
+                   const std::function<std::string(const std::string& operand)>& nameOf,
+                   const std::function<void(const std::string& operand, const TransferSettings&)>& transfer) {
     int failed = 0;
-    for (const std::string& path : o.operands) {
-        std::string error;
-        auto entry = fileEntryOf(path, &error);
-        const std::string name = entry ? entry->name : fileNameOf(path);
+    for (const std::string& operand : o.operands) {
+        const std::string name = nameOf(operand);
         ProgressLine line(name);
-        TransferSettings settings = settingsWith(line, o.debugCopies);
+        const TransferSettings settings = settingsWith(line, debugCopies);
         try {
-            if (!entry) throw CStoreDataError(text::kCannotOpen);
-            sendFile(o.port, *entry, settings);
+            transfer(operand, settings);
             line.finish();
             std::printf("%s: %s\n", name.c_str(), text::kTransferDone);
         } catch (const CStoreDataError& e) {
             line.finish();
-            std::fprintf(stderr, "telmo: %s: %s\n", path.c_str(), e.what());
+            std::fprintf(stderr, "telmo: %s: %s\n", operand.c_str(), e.what());
             ++failed;
         }
         std::fflush(stdout);
     }
     return failed ? kExitFailed : kExitOk;
+}
+
+int runSend(const Options& o) {
+    if (o.operands.empty()) return usage("send: which files?");
+    return forEachOperand(
+        o, o.debugCopies, [](const std::string& path) { return fileNameOf(path); },
+        [&](const std::string& path, const TransferSettings& settings) {
+            auto entry = fileEntryOf(path);
+            if (!entry) throw CStoreDataError(text::kCannotOpen);
+            sendFile(o.port, *entry, settings);
+        });
 }
 
 int runList(const Options& o) {
@@ -125,22 +137,9 @@ int runList(const Options& o) {
 int runFetch(const Options& o) {
     if (o.operands.empty()) return usage("fetch: which files?");
     if (o.dest.empty()) return usage("fetch needs --dest DIR");
-    int failed = 0;
-    for (const std::string& name : o.operands) {
-        ProgressLine line(name);
-        TransferSettings settings = settingsWith(line, false);
-        try {
-            fetchFile(o.port, name, o.dest, settings);
-            line.finish();
-            std::printf("%s: %s\n", name.c_str(), text::kTransferDone);
-        } catch (const CStoreDataError& e) {
-            line.finish();
-            std::fprintf(stderr, "telmo: %s: %s\n", name.c_str(), e.what());
-            ++failed;
-        }
-        std::fflush(stdout);
-    }
-    return failed ? kExitFailed : kExitOk;
+    return forEachOperand(
+        o, false, [](const std::string& name) { return name; },
+        [&](const std::string& name, const TransferSettings& settings) { fetchFile(o.port, name, o.dest, settings); });
 }
 
 bool parsePort(const std::string& text, int& port) {

@@ -29,19 +29,10 @@ bool DirectoryListing::take(const TransferBlock& block) {
 }
 
 std::vector<ControllerFileEntry> readDirectory(int portNumber, const FileType& type, const TransferSettings& settings) {
-    auto port = TransferPort::openPort(portNumber, kTransferBaud, settings.ports);
-    if (!port) throw CStoreDataError(text::kNoConnection);
-    FrameExchange exchange(*port, settings);
-    exchange.discardInput();
-
-    exchange.sendCommand(TransferBlock(Group::Begin, code::BeginEnd));
     TransferBlock pattern(Group::Directory, code::Pattern);
     pattern.setText(directoryPattern(type));
-    exchange.sendCommand(pattern);
-    exchange.write(TransferBlock(Group::Directory, code::Request));
-
     DirectoryListing listing;
-    exchange.receiveAnswers([&](const TransferBlock& block) {
+    askController(portNumber, settings, pattern, [&](FrameExchange& exchange, const TransferBlock& block) {
         listing.take(block);
         exchange.reportProgress(listing.entries().size(), 0);
         return listing.ended();

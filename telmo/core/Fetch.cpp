@@ -66,19 +66,10 @@ ControllerFileEntry fetchFile(int portNumber, const std::string& name, const std
     if (!std::filesystem::is_directory(destDir, ec) || ::access(destDir.c_str(), W_OK | X_OK) != 0)
         throw CStoreDataError(text::kCannotCreate);
 
-    auto port = TransferPort::openPort(portNumber, kTransferBaud, settings.ports);
-    if (!port) throw CStoreDataError(text::kNoConnection);
-    FrameExchange exchange(*port, settings);
-    exchange.discardInput();
-
-    exchange.sendCommand(TransferBlock(Group::Begin, code::BeginEnd));
     TransferBlock request(Group::Fetch, code::Name);
     request.setText(name);
-    exchange.sendCommand(request);
-    exchange.write(TransferBlock(Group::Fetch, code::Request));
-
     FetchReceiver receiver;
-    exchange.receiveAnswers([&](const TransferBlock& block) {
+    askController(portNumber, settings, request, [&](FrameExchange& exchange, const TransferBlock& block) {
         receiver.take(block);
         exchange.reportProgress(receiver.bytes().size(), receiver.size().value_or(0));
         return receiver.state() != FetchReceiver::State::Receiving;

@@ -118,4 +118,16 @@ void FrameExchange::reportProgress(std::uint64_t done, std::uint64_t total) cons
     if (settings_.progress) settings_.progress(done, total);
 }
 
+void askController(int portNumber, const TransferSettings& settings, const TransferBlock& subject,
+                   const std::function<bool(FrameExchange&, const TransferBlock&)>& take) {
+    auto port = TransferPort::openPort(portNumber, kTransferBaud, settings.ports);
+    if (!port) throw CStoreDataError(text::kNoConnection);
+    FrameExchange exchange(*port, settings);
+    exchange.discardInput();
+    exchange.sendCommand(TransferBlock(Group::Begin, code::BeginEnd));
+    exchange.sendCommand(subject);
+    exchange.write(TransferBlock(static_cast<Group>(subject.group()), code::Request));
+    exchange.receiveAnswers([&](const TransferBlock& block) { return take(exchange, block); });
+}
+
 }  // namespace telmo

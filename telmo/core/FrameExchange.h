@@ -77,4 +77,10 @@ private:
     ferolin::machine::MillisecondClock& clock_;
 };
 
+// The controller's side of a listing or fetch: opens the port, sends group 28 "8" and `subject`
+// (the pattern or the name) by the sending rule, writes the request "2" of the subject's group
+// once, and hands every answer to `take` until it returns true. Throws CStoreDataError.
+void askController(int port, const TransferSettings& settings, const TransferBlock& subject,
+                   const std::function<bool(FrameExchange&, const TransferBlock&)>& take);
+
 }  // namespace telmo
