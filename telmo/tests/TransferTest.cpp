@@ -127,7 +127,12 @@ TEST_F(MemoryTransfer, RoundTripOfLayoutsPlotFilesAndTextFiles) {
         {"PLATTE.plt", "IN;PU;PA0,0;PD;PA400,0;PA400,400;PU;"},
         {"ALLE.txt", everyByteValue()},
         {"LEER.txt", ""},
+        // Files nobody here wrote: a text from the system and a program.
+        {"LIZENZ.txt", readFile("/usr/share/common-licenses/GPL-3")},
+        {"PROGRAMM.plt", readFile("/bin/true")},
     };
+    ASSERT_GT(sent.at("LIZENZ.txt").size(), 30000u);
+    ASSERT_GT(sent.at("PROGRAMM.plt").size(), 10000u);
     std::vector<FileEntry> entries;
     for (const auto& [name, bytes] : sent) entries.push_back(entryOf(file(name, bytes)));
     for (const FileOutcome& outcome : sendFiles(1, entries, settings)) EXPECT_EQ(outcome.error, "") << outcome.name;
@@ -137,10 +142,12 @@ TEST_F(MemoryTransfer, RoundTripOfLayoutsPlotFilesAndTextFiles) {
     EXPECT_EQ(layouts[0].name, "SCHILD.pdr");
     EXPECT_EQ(layouts[1].name, "ZWEI.pdr");
     EXPECT_EQ(layouts[1].size, "1000");
-    EXPECT_EQ(layouts[1].date, entries[4].date);
-    EXPECT_EQ(layouts[1].time, entries[4].time);
-    EXPECT_EQ(readDirectory(1, kFileTypes[1], settings).size(), 1u);
-    EXPECT_EQ(readDirectory(1, kFileTypes[2], settings).size(), 2u);
+    const FileEntry& zwei = entries.back();  // the map's order: ZWEI.pdr last
+    ASSERT_EQ(zwei.name, "ZWEI.pdr");
+    EXPECT_EQ(layouts[1].date, zwei.date);
+    EXPECT_EQ(layouts[1].time, zwei.time);
+    EXPECT_EQ(readDirectory(1, kFileTypes[1], settings).size(), 2u);
+    EXPECT_EQ(readDirectory(1, kFileTypes[2], settings).size(), 3u);
 
     const auto back = dir / "zurueck";
     std::filesystem::create_directory(back);
