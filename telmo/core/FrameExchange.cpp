@@ -54,10 +54,15 @@ FrameExchange::Echo FrameExchange::awaitEcho(const TransferBlock& sent) {
 
 std::optional<TransferBlock> FrameExchange::receiveFrame() {
     const std::int64_t deadline = clock_.nowMs() + settings_.timing.echoLimitMs;
-    FrameReader reader;
+    // The reader lives on between calls: a broken frame whose 33rd byte is the next frame's STX
+    // leaves the reader inside that next frame.
+    FrameReader& reader = receiveReader_;
     for (;;) {
         auto byte = nextByte(deadline);
-        if (!byte) return std::nullopt;
+        if (!byte) {
+            reader.reset();  // what comes after a silence is sent again whole
+            return std::nullopt;
+        }
         switch (reader.feed(*byte)) {
             case FrameReader::Step::Complete:
                 return reader.block();
@@ -106,6 +111,7 @@ void FrameExchange::receiveAnswers(const std::function<bool(const TransferBlock&
 
 void FrameExchange::discardInput() {
     inputStart_ = inputEnd_ = 0;
+    receiveReader_.reset();
     port_.discardInput();
 }
 

@@ -74,6 +74,7 @@ private:
     std::array<std::uint8_t, 256> input_{};
     std::size_t inputStart_ = 0;
     std::size_t inputEnd_ = 0;
+    FrameReader receiveReader_;
     ferolin::machine::MillisecondClock& clock_;
 };
 
