@@ -6,7 +6,7 @@
 namespace ferolin::sim {
 namespace {
 
-constexpr std::array<std::pair<Fault, const char*>, 12> kFaultNames = {{
+constexpr std::array<std::pair<Fault, const char*>, 14> kFaultNames = {{
     {Fault::None, "none"},
     {Fault::Silence, "silence"},
     {Fault::Garbage, "garbage"},
@@ -19,6 +19,8 @@ constexpr std::array<std::pair<Fault, const char*>, 12> kFaultNames = {{
     {Fault::WrongValue, "wrong-value"},
     {Fault::UnknownCommand, "unknown-command"},
     {Fault::NotReady, "not-ready"},
+    {Fault::CorruptByte, "corrupt-byte"},
+    {Fault::ExtraByte, "extra-byte"},
 }};
 
 }  // namespace

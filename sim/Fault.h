@@ -20,10 +20,13 @@ enum class Fault {
     WrongValue,      // dot pen and laser: read-back values differ from what was set
     UnknownCommand,  // dot pen: answers "#05 123" instead of the read-back line
     NotReady,        // the machine's ready line (DSR) stays off
+    CorruptByte,     // controller memory: one byte of a frame it sends is changed
+    ExtraByte,       // controller memory: a frame it sends carries one byte too many
 };
 
 // The names of the command line ("silence", "garbage", "wrong-first-byte", "split", "slow",
-// "drop-line", "bad-checksum", "minus-one", "wrong-value", "unknown-command", "not-ready").
+// "drop-line", "bad-checksum", "minus-one", "wrong-value", "unknown-command", "not-ready",
+// "corrupt-byte", "extra-byte").
 std::optional<Fault> parseFault(std::string_view name);
 const char* faultName(Fault fault);
 std::string faultNames();  // all names, separated by ", "

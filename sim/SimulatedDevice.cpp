@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ferolin/machine/SimulatedModemLines.h"
+#include "serial/SimulatedModemLines.h"
 #include "support/AtomicFile.h"
 
 namespace ferolin::sim {
@@ -27,6 +27,17 @@ int baudOf(speed_t speed) {
         case B57600: return 57600;
         case B115200: return 115200;
         default: return 9600;
+    }
+}
+
+// The wake-up of a sleeping thread comes late by up to a millisecond on a busy machine, more than
+// ten byte times at 115200 baud. Only the last byte of an answer decides when the far end can go
+// on, so the last millisecond before it is waited out awake (at most a millisecond per answer).
+void waitUntil(std::chrono::steady_clock::time_point due, std::chrono::steady_clock::time_point lastDue) {
+    constexpr auto kAwake = std::chrono::microseconds(1000);
+    const auto sleepUntil = std::min(due, lastDue - kAwake);
+    if (std::chrono::steady_clock::now() < sleepUntil) std::this_thread::sleep_until(sleepUntil);
+    while (std::chrono::steady_clock::now() < due) {
     }
 }
 
@@ -163,6 +174,10 @@ void SimulatedDevice::answer(std::string bytes) {
     if (bytes.empty() || hangUpRequested_) return;
     switch (options_.fault) {
         case Fault::Silence:
+            if (counted_ < options_.dropAfterAnswers) {
+                ++counted_;
+                break;
+            }
             return;
         case Fault::Garbage:
             for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -203,16 +218,26 @@ bool SimulatedDevice::sleepInterruptible(int ms) {
     return ::poll(&p, 1, ms) == 0;
 }
 
-void SimulatedDevice::sendChunk(const std::string& bytes) {
+void SimulatedDevice::sendChunk(const std::string& bytes, SteadyClock::time_point lineStart) {
     const bool pace = options_.baudPacing;
-    const double byteMs = pace ? byteTimeMs() : 0.0;
-    auto next = SteadyClock::now();
+    // Byte k is complete at the far end k + 1 byte times after the start; the bytes whose time has
+    // come go out together, so a late wake-up costs no line time and each byte no system call.
+    const auto byteTime = std::chrono::nanoseconds(pace ? static_cast<long long>(byteTimeMs() * 1e6) : 0);
+    const auto start = lineStart == SteadyClock::time_point{} ? SteadyClock::now() : lineStart;
+    auto arrived = [&] {
+        return std::min<std::size_t>(bytes.size(), static_cast<std::size_t>((SteadyClock::now() - start) / byteTime));
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
-        std::size_t count = pace ? 1 : bytes.size() - done;
+        std::size_t count = bytes.size() - done;
         if (pace) {
-            next += std::chrono::microseconds(static_cast<long long>(byteMs * 1000.0));
-            std::this_thread::sleep_until(next);
+            std::size_t ready = arrived();
+            if (ready <= done) {
+                waitUntil(start + byteTime * static_cast<long long>(done + 1),
+                          start + byteTime * static_cast<long long>(bytes.size()));
+                ready = std::max(arrived(), done + 1);
+            }
+            count = ready - done;
         }
         ssize_t n = ::write(master_, bytes.data() + done, count);
         if (n > 0) {
@@ -235,9 +260,22 @@ void SimulatedDevice::run() {
     std::string chunk(4096, '\0');
     for (;;) {
         pollfd p[2] = {{master_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        int ready = ::poll(p, 2, -1);
+        int ready = ::poll(p, 2, tickIntervalMs());
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0 || (p[1].revents & POLLIN)) return;
+        if (ready == 0) {
+            std::vector<Chunk> toSend;
+            {
+                std::lock_guard lock(mutex_);
+                tick();
+                toSend.swap(pending_);
+            }
+            for (const Chunk& c : toSend) {
+                if (!sleepInterruptible(c.delayMs)) return;
+                sendChunk(c.bytes);
+            }
+            continue;
+        }
         if (!(p[0].revents & POLLIN)) {
             // No reader on the program's side yet shows as a hang-up on some kernels; wait a little.
             if (!sleepInterruptible(10)) return;
@@ -264,14 +302,20 @@ void SimulatedDevice::run() {
         {
             std::lock_guard lock(mutex_);
             received(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
+            if (tickIntervalMs() >= 0) tick();
             toSend.swap(pending_);
             hangUp = hangUpRequested_;
             if (!options_.recordFile.empty()) recordNow = recordText();
         }
         if (!options_.recordFile.empty()) writeFileAtomically(options_.recordFile, recordNow);
+        // The answer leaves as soon as the frame it answers was complete on the line; a chunk after
+        // a delay, or after another answer, leaves when its time comes.
+        SteadyClock::time_point lineStart = options_.baudPacing ? rxLineFreeAt_ : SteadyClock::time_point{};
         for (const Chunk& c : toSend) {
+            if (c.delayMs > 0) lineStart = {};
             if (!sleepInterruptible(c.delayMs)) return;
-            sendChunk(c.bytes);
+            sendChunk(c.bytes, lineStart);
+            lineStart = {};
         }
         if (hangUp) {
             std::lock_guard lock(mutex_);

@@ -19,7 +19,8 @@ struct SimOptions {
     bool baudPacing = false;    // pace bytes both ways at the line speed the program set
     Fault fault = Fault::None;
     int faultDelayMs = 100;     // the gap of Split, the delay of Slow
-    int dropAfterAnswers = 0;   // DropLine: answers (or commands) before the line drops
+    int dropAfterAnswers = 0;   // DropLine: answers (or commands) before the line drops; Silence:
+                                // answers before the device falls silent
     std::string linkPath;       // made a symbolic link to the device path when not empty
     std::string recordFile;     // rewritten (atomically) after everything the device is told
 };
@@ -65,6 +66,11 @@ protected:
     virtual void received(std::string_view bytes) = 0;
     // The whole record file; by default the record lines.
     virtual std::string recordText() const;
+    // A device that must act on its own when nothing arrives (send again after a lost
+    // acknowledgement) gives the longest wait between two ticks; tick() runs on the device thread
+    // with mutex_ held, after that wait and after every received chunk.
+    virtual int tickIntervalMs() const { return -1; }
+    virtual void tick() {}
 
     // Queues an answer (mutex_ held). The faults that concern every device are applied here; each
     // answer counts toward the DropLine limit.
@@ -86,7 +92,10 @@ private:
     };
     void run();
     bool sleepInterruptible(int ms);
-    void sendChunk(const std::string& bytes);
+    // Sends `bytes`; paced, byte k is complete k + 1 byte times after `lineStart` (the moment the
+    // frame it answers was complete on the line; now when not given), so a late wake-up of the
+    // device thread costs no line time.
+    void sendChunk(const std::string& bytes, SteadyClock::time_point lineStart = {});
     double byteTimeMs() const;
     void applyReady();
 

@@ -1,11 +1,16 @@
 // ferolin-sim: one simulated machine on a pseudo-terminal, for trying the suite without a machine.
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "sim/ControllerMemory.h"
 #include "sim/DotPen.h"
 #include "sim/Laser.h"
 #include "sim/LineController.h"
@@ -17,13 +22,16 @@ namespace {
 
 void printUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: ferolin-sim telegram|line|dotpen|laser [--link PATH] [--baud-pacing] [--fault KIND]\n"
-                 "                   [--fault-delay MS] [--fault-after N] [--record FILE]\n"
+                 "usage: ferolin-sim telegram|line|dotpen|laser|memory [--link PATH] [--baud-pacing] [--fault KIND]\n"
+                 "                   [--fault-delay MS] [--fault-after N] [--record FILE] [--store DIR]\n"
                  "                   [--kind ElektroGravierer|ElektroPraeger|PneumatPraeger]\n"
                  "                   [--drain-rate ENTRIES_PER_SECOND] [--reference-ms MS] [--version N]\n\n"
                  "Runs one simulated device on a pseudo-terminal, prints its device path and runs until\n"
                  "stopped (Ctrl-C). --link makes PATH a symbolic link to the device; --record keeps what the\n"
-                 "device was told in FILE, up to date while it runs. Fault kinds: %s.\n",
+                 "device was told in FILE, up to date while it runs. Fault kinds: %s.\n"
+                 "--fault-after N: answers before drop-line or silence begins; for corrupt-byte and\n"
+                 "extra-byte (the controller memory) the good frames between two faulty ones.\n"
+                 "memory: the controller memory of the file-transfer program; --store DIR holds its files.\n",
                  faultNames().c_str());
 }
 
@@ -51,6 +59,7 @@ int main(int argc, char** argv) {
     SimOptions options;
     std::string recordFile;
     std::string penKind = "ElektroGravierer";
+    std::string storeDir;
     double drainRate = -1;
     long referenceMs = -1, version = -1;
     for (int i = 2; i < argc; ++i) {
@@ -83,6 +92,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--fault-after") {
             if (!value(v) || !parseInt(v, number) || number < 0) return usage("--fault-after needs a count");
             options.dropAfterAnswers = static_cast<int>(number);
+        } else if (arg == "--store") {
+            if (!value(storeDir)) return usage("--store needs a folder");
+            std::error_code ec;
+            if (!std::filesystem::is_directory(storeDir, ec)) return usage("--store: no folder '" + storeDir + "'");
         } else if (arg == "--kind") {
             if (!value(penKind) || !parseDotPenKind(penKind)) return usage("unknown dot pen kind");
         } else if (arg == "--drain-rate") {
@@ -112,6 +125,9 @@ int main(int argc, char** argv) {
         device = std::make_unique<SimulatedDotPen>(options, *parseDotPenKind(penKind));
     } else if (kind == "laser") {
         device = std::make_unique<SimulatedLaser>(options);
+    } else if (kind == "memory") {
+        device = std::make_unique<SimulatedControllerMemory>(
+            options, storeDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(storeDir));
     } else {
         return usage("unknown device '" + std::string(kind) + "'");
     }
@@ -123,6 +139,10 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // Paced bytes follow the line's clock closely only when the kernel wakes the device thread on
+    // time; the thread inherits this from here.
+    if (options.baudPacing) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     std::string error;
     if (!device->start(&error)) {

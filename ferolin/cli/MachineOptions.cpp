@@ -4,7 +4,7 @@
 
 #include "ferolin/cli/LayoutCommands.h"
 #include "ferolin/machine/MachineTypes.h"
-#include "ferolin/machine/PortMap.h"
+#include "serial/PortMap.h"
 
 namespace ferolin::cli {
 

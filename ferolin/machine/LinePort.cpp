@@ -9,7 +9,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "ferolin/machine/SimulatedModemLines.h"
+#include "serial/SimulatedModemLines.h"
 
 namespace ferolin::machine {
 namespace {

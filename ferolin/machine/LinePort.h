@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "ferolin/layout/Messages.h"
-#include "ferolin/machine/PortMap.h"
-#include "ferolin/machine/SerialDevice.h"
+#include "serial/PortMap.h"
+#include "serial/SerialDevice.h"
 
 namespace ferolin::machine {
 

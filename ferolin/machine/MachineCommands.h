@@ -27,8 +27,8 @@
 
 #include "ferolin/layout/Messages.h"
 #include "ferolin/machine/LinePort.h"
-#include "ferolin/machine/PortMap.h"
-#include "ferolin/machine/SerialTiming.h"
+#include "serial/PortMap.h"
+#include "serial/SerialTiming.h"
 #include "ferolin/machine/TelegramPort.h"
 
 namespace ferolin {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ferolin/machine/SerialDevice.h"
+#include "serial/SerialDevice.h"
 #include "ferolin/machine/TelegramPort.h"
 #include "ferolin/machine/TelegramProtocol.h"
 

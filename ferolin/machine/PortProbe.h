@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ferolin/machine/LinePort.h"
-#include "ferolin/machine/PortMap.h"
-#include "ferolin/machine/SerialTiming.h"
+#include "serial/PortMap.h"
+#include "serial/SerialTiming.h"
 
 namespace ferolin::machine {
 

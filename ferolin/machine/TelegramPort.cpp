@@ -19,13 +19,6 @@ speed_t termiosSpeed(int baud) {
     }
 }
 
-// A device without modem lines (a pseudo-terminal, some adapters) refuses the line ioctls; that is
-// no reason to refuse the port.
-bool setModemLine(int fd, int line, bool on) {
-    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
-    return errno == ENOTTY || errno == EINVAL;
-}
-
 }  // namespace
 
 TelegramPort::TelegramPort(const SerialTiming& timing, const PortMap* ports)

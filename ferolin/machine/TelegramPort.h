@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "ferolin/machine/PortMap.h"
-#include "ferolin/machine/SerialDevice.h"
-#include "ferolin/machine/SerialTiming.h"
+#include "serial/PortMap.h"
+#include "serial/SerialDevice.h"
+#include "serial/SerialTiming.h"
 #include "ferolin/machine/TelegramProtocol.h"
 
 namespace ferolin::machine {

@@ -33,7 +33,7 @@ PortMap mapOf(int port, const std::string& path) {
 TEST(FaultNames, RoundTrip) {
     for (Fault f : {Fault::None, Fault::Silence, Fault::Garbage, Fault::WrongFirstByte, Fault::Split, Fault::Slow,
                     Fault::DropLine, Fault::BadChecksum, Fault::MinusOne, Fault::WrongValue, Fault::UnknownCommand,
-                    Fault::NotReady})
+                    Fault::NotReady, Fault::CorruptByte, Fault::ExtraByte})
         EXPECT_EQ(parseFault(faultName(f)), f) << faultName(f);
     EXPECT_FALSE(parseFault("sometimes"));
 }

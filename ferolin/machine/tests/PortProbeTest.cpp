@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "ferolin/machine/PortProbe.h"
-#include "ferolin/machine/SerialDevice.h"
+#include "serial/SerialDevice.h"
 #include "ferolin/machine/tests/SimFixture.h"
 #include "sim/DotPen.h"
 #include "sim/LineController.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "ferolin/machine/PortMap.h"
-#include "ferolin/machine/SerialTiming.h"
+#include "serial/PortMap.h"
+#include "serial/SerialTiming.h"
 
 namespace ferolin::machine::testing {
 

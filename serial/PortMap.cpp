@@ -1,4 +1,4 @@
-#include "ferolin/machine/PortMap.h"
+#include "serial/PortMap.h"
 
 #include <cctype>
 #include <charconv>

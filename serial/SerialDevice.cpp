@@ -1,4 +1,4 @@
-#include "ferolin/machine/SerialDevice.h"
+#include "serial/SerialDevice.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +32,11 @@ void makeRawLine(termios& tio) {
     tio.c_cflag |= CREAD | CLOCAL;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
+}
+
+bool setModemLine(int fd, int line, bool on) {
+    if (::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+    return errno == ENOTTY || errno == EINVAL;
 }
 
 SerialDevice& SerialDevice::operator=(SerialDevice&& other) noexcept {

@@ -1,4 +1,4 @@
-#include "ferolin/machine/SerialTiming.h"
+#include "serial/SerialTiming.h"
 
 #include <chrono>
 #include <thread>

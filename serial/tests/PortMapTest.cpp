@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ferolin/machine/PortMap.h"
+#include "serial/PortMap.h"
 
 using namespace ferolin::machine;
 

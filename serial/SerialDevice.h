@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ferolin/machine/SerialTiming.h"
+#include "serial/SerialTiming.h"
 
 struct termios;
 
@@ -16,6 +16,11 @@ namespace ferolin::machine {
 // echo, no hardware flow control, receiver on, modem status ignored; reads return at once (poll()
 // does the waiting). Character size, parity, stop bits and speed are left to the caller.
 void makeRawLine(termios& tio);
+
+// Sets or clears one modem line (TIOCM_DTR, TIOCM_RTS). A device without modem lines (a
+// pseudo-terminal, some adapters) refuses the request; that is no reason to refuse the port, so
+// only other failures give false.
+bool setModemLine(int fd, int line, bool on);
 
 class SerialDevice {
 public:
