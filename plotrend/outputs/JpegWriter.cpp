@@ -1,0 +1,146 @@
+// JPEG through libjpeg(-turbo). Its errors jump back here (setjmp): nothing with a destructor
+// lives between the jump and its target.
+#include "plotrend/outputs/ImageWriters.h"
+
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <stdexcept>
+#include <vector>
+
+namespace plotrend::outputs {
+
+namespace {
+struct ErrorJump {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jumpBack(j_common_ptr info)
+{
+    auto* error = reinterpret_cast<ErrorJump*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+void little16(std::string& out, unsigned v)
+{
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+void little32(std::string& out, std::uint32_t v)
+{
+    little16(out, v & 0xFFFF);
+    little16(out, v >> 16);
+}
+
+// The Exif block (APP1) with the texts as ASCII entries of the first image directory, in
+// ascending tag order as the format asks; empty texts are left out.
+std::string exifBlock(const ImageTags& tags)
+{
+    // the title twice: as ImageTitle (800) and as DocumentName (269), the name common readers show
+    const std::pair<unsigned, std::string> entries[] = {{269, tags.title},
+                                                        {270, tags.description},
+                                                        {315, tags.artist},
+                                                        {800, tags.title},
+                                                        {33432, tags.copyright}};
+    std::vector<std::pair<unsigned, std::string>> present;
+    // an APP1 segment holds at most 65533 bytes: long texts are cut to share that
+    for (const auto& [tag, text] : entries)
+        if (!text.empty())
+            present.emplace_back(tag, text.substr(0, 16000));
+    std::string tiff = "II*";
+    tiff += '\0';
+    little32(tiff, 8);
+    const std::uint32_t count = static_cast<std::uint32_t>(present.size());
+    std::uint32_t dataAt = 8 + 2 + 12 * count + 4;
+    std::string data;
+    little16(tiff, count);
+    for (const auto& [tag, text] : present) {
+        const std::uint32_t length = static_cast<std::uint32_t>(text.size() + 1);  // with its zero
+        little16(tiff, tag);
+        little16(tiff, 2);  // ASCII
+        little32(tiff, length);
+        if (length <= 4) {
+            std::string inline4 = text;
+            inline4.resize(4, '\0');
+            tiff += inline4;
+        } else {
+            little32(tiff, dataAt + static_cast<std::uint32_t>(data.size()));
+            data += text;
+            data += '\0';
+            if (data.size() % 2)
+                data += '\0';  // values start on word boundaries
+        }
+    }
+    little32(tiff, 0);  // no further directory
+    return std::string("Exif\0\0", 6) + tiff + data;
+}
+
+// Everything that may not be skipped by the jump lives in the caller.
+bool compress(jpeg_compress_struct& info, ErrorJump& error, std::FILE* file, const Bitmap& bitmap, int quality,
+              const std::string& exif, std::vector<std::uint8_t>& row)
+{
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jumpBack;
+    if (setjmp(error.jump))
+        return false;
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(bitmap.width());
+    info.image_height = static_cast<JDIMENSION>(bitmap.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.density_unit = 1;  // dots per inch
+    const auto density = static_cast<UINT16>(std::clamp(std::lround(bitmap.dpi()), 1L, 65535L));
+    info.X_density = density;
+    info.Y_density = density;
+    jpeg_start_compress(&info, TRUE);
+    if (!exif.empty())
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()),
+                          static_cast<unsigned>(exif.size()));
+    while (info.next_scanline < info.image_height) {
+        bitmap.row(static_cast<int>(info.next_scanline), row.data());
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+}  // namespace
+
+void writeJpeg(int fd, const Bitmap& bitmap, int quality, const ImageTags& tags)
+{
+    if (bitmap.form() != PixelForm::Rgb)
+        throw std::runtime_error("JPEG stores RGB pictures only");
+    const std::string exif = tags.empty() ? std::string() : exifBlock(tags);
+    std::vector<std::uint8_t> row(bitmap.rowBytes());
+    const int own = ::dup(fd);
+    std::FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+    if (!file) {
+        if (own >= 0)
+            ::close(own);
+        throw std::runtime_error("cannot write the image");
+    }
+    jpeg_compress_struct info{};
+    ErrorJump error{};
+    const bool ok = compress(info, error, file, bitmap, quality, exif, row);
+    jpeg_destroy_compress(&info);
+    const bool written = std::fflush(file) == 0 && !std::ferror(file);
+    const bool closed = std::fclose(file) == 0;
+    if (!ok)
+        throw std::runtime_error(error.message);
+    if (!written || !closed)
+        throw std::runtime_error("cannot write the image");
+}
+
+}  // namespace plotrend::outputs
