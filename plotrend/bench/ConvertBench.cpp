@@ -1,5 +1,6 @@
 // Converting the large benchmark drawings into HPGL with `plotrend convert` (the calling programs'
-// settings: page from the measured drawing at 300 dpi). Each conversion runs as a child process so
+// settings: page from the measured drawing at 300 dpi) and into a PNG of an A3 page at 300 dpi
+// (4961 × 3508 pixels). Each conversion runs as a child process so
 // that its peak memory (maximum resident set) is its own; LibreCAD's dxf2pdf and ezdxf's drawing
 // add-on run on the same files when they are installed (librecad, python3-matplotlib).
 //
@@ -92,6 +93,12 @@ void plotrendToHpgl(benchmark::State& state, const char* drawing)
                     "--auto-size", "--width", "100", "--height", "100", "--background", "100,100,100"});
 }
 
+void plotrendToPng(benchmark::State& state, const char* drawing)
+{
+    measure(state, {PLOTREND_TOOL, "convert", (drawings() / drawing).string(), out(std::string(drawing) + ".png"),
+                    "--width", "420", "--height", "297", "--units", "mm", "--dpi", "300"});
+}
+
 void dxf2pdf(benchmark::State& state, const char* drawing)
 {
     if (!fs::exists("/usr/bin/librecad")) {
@@ -115,9 +122,11 @@ void ezdxfDrawing(benchmark::State& state, const char* drawing)
 }  // namespace
 
 BENCHMARK_CAPTURE(plotrendToHpgl, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(plotrendToPng, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(dxf2pdf, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ezdxfDrawing, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(plotrendToHpgl, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(plotrendToPng, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(dxf2pdf, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ezdxfDrawing, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -108,6 +108,18 @@ void Bitmap::row(int y, std::uint8_t* out) const
     case PixelForm::Rgb:
     case PixelForm::Rgba: {
         const bool withAlpha = form_ == PixelForm::Rgba;
+        if (!image_.alpha && colormode_ != COLORMODE_GRAYSCALE) {
+            // the common case, opaque colour: the channels as they are
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t p = pixels[x];
+                *out++ = static_cast<std::uint8_t>(p >> 16);
+                *out++ = static_cast<std::uint8_t>(p >> 8);
+                *out++ = static_cast<std::uint8_t>(p);
+                if (withAlpha)
+                    *out++ = 255;
+            }
+            return;
+        }
         for (int x = 0; x < width; ++x) {
             pipeline::Rgb c = unpack(pixels[x], image_.alpha, alpha);
             if (colormode_ == COLORMODE_GRAYSCALE) {

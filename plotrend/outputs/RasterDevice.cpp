@@ -1,6 +1,7 @@
 #include "plotrend/outputs/RasterDevice.h"
 
 #include "plotrend/api/PlotrendException.h"
+#include "plotrend/outputs/Hairline.h"
 
 #include <cairo.h>
 
@@ -15,7 +16,9 @@ namespace {
 constexpr int kLargestSide = 32767;
 // Polylines of one pen are stroked together; a path is stroked at the latest after this many
 // points so that it stays small.
-constexpr std::size_t kPointsPerStroke = 16384;
+constexpr std::size_t kPointsPerStroke = 4096;
+// Hairlines are drawn in batches of at most this many lines (about 10 MB).
+constexpr std::size_t kHairlinesPerBatch = 1 << 18;
 
 constexpr int kRoundEnds = 256;
 // End styles of a plot style: butt, square, round, diamond, the object's.
@@ -90,7 +93,8 @@ void RasterDevice::begin()
         setColour(background_);
     cairo_paint(cairo_);
     cairo_set_operator(cairo_, CAIRO_OPERATOR_OVER);
-    cairo_set_antialias(cairo_, antialias_ && !displayMode_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    smooth_ = antialias_ && !displayMode_;
+    cairo_set_antialias(cairo_, smooth_ ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_tolerance(cairo_, 0.25);
 
@@ -138,10 +142,22 @@ void RasterDevice::tracePath(const std::vector<pipeline::Point2>& points, bool c
         cairo_close_path(cairo_);
 }
 
+void RasterDevice::drawHairlines()
+{
+    if (hairlines_.empty())
+        return;
+    cairo_surface_flush(surface_);
+    const PixelSurface pixels{cairo_image_surface_get_data(surface_), cairo_image_surface_get_stride(surface_),
+                              cairo_image_surface_get_width(surface_), cairo_image_surface_get_height(surface_)};
+    hairlines_.draw(pixels, smooth_);
+    cairo_surface_mark_dirty(surface_);
+}
+
 void RasterDevice::flushStroke()
 {
     if (!havePath_)
         return;
+    drawHairlines();  // the hairlines that came before this path
     setColour(pathStroke_.colour);
     cairo_set_line_width(cairo_, pathStroke_.width);
     cairo_set_line_cap(cairo_, static_cast<cairo_line_cap_t>(pathStroke_.cap));
@@ -156,6 +172,20 @@ void RasterDevice::polyline(const pipeline::PenSource& pen, const std::vector<pi
     if (points.size() < 2 || !cairo_)
         return;
     const Stroke stroke = strokeOf(pen);
+    if (stroke.width <= 1.0) {
+        // a hairline: straight into the pixels, after whatever Cairo still holds
+        flushStroke();
+        const std::uint32_t colour =
+            0xFF000000u | (std::uint32_t{stroke.colour.r} << 16) | (std::uint32_t{stroke.colour.g} << 8) | stroke.colour.b;
+        const std::size_t last = points.size() - 1;
+        const bool closed = last >= 2 && points[0].x == points[last].x && points[0].y == points[last].y;
+        for (std::size_t i = 1; i <= last; ++i)
+            hairlines_.add(points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, colour, i > 1 || closed,
+                           i < last || closed);
+        if (hairlines_.size() >= kHairlinesPerBatch)
+            drawHairlines();
+        return;
+    }
     if (havePath_ && (!(stroke == pathStroke_) || pathPoints_ > kPointsPerStroke))
         flushStroke();
     pathStroke_ = stroke;
@@ -177,6 +207,7 @@ void RasterDevice::area(const pipeline::PenSource& pen, const std::vector<std::v
     if (!cairo_)
         return;
     flushStroke();
+    drawHairlines();
     for (const auto& ring : rings)
         if (ring.size() >= 2)
             tracePath(ring, true);
@@ -190,6 +221,7 @@ RasterImage RasterDevice::rasterImage()
     if (!surface_)
         return image;
     flushStroke();
+    drawHairlines();
     cairo_surface_flush(surface_);
     if (cairo_status(cairo_) != CAIRO_STATUS_SUCCESS)
         throw PlotrendException(cairo_status(cairo_) == CAIRO_STATUS_NO_MEMORY ? ERR_OUT_OF_MEMORY : ERR_CONVERSION_FAILED,

@@ -3,6 +3,7 @@
 // size. It is set up only through named device properties, the interface between the raster
 // output and its device; after drawing, "RasterImage" gives the drawn page.
 #include "plotrend/outputs/Bitmap.h"
+#include "plotrend/outputs/Hairline.h"
 #include "plotrend/outputs/Pens.h"
 #include "plotrend/pipeline/Device.h"
 
@@ -56,6 +57,7 @@ private:
     };
     Stroke strokeOf(const pipeline::PenSource& pen) const;
     void flushStroke();
+    void drawHairlines();
     void setColour(pipeline::Rgb colour);
     void tracePath(const std::vector<pipeline::Point2>& points, bool close);
 
@@ -73,6 +75,8 @@ private:
 
     _cairo_surface* surface_ = nullptr;
     _cairo* cairo_ = nullptr;
+    bool smooth_ = true;     // anti-aliasing in effect
+    HairlineBatch hairlines_;  // drawn before anything Cairo draws, so the order holds
     bool havePath_ = false;
     Stroke pathStroke_;
     std::size_t pathPoints_ = 0;

@@ -3,6 +3,7 @@
 // themselves are read back by independent readers in raster_check.py.
 #include "plotrend/api/Library.h"
 #include "plotrend/outputs/Bitmap.h"
+#include "plotrend/outputs/Hairline.h"
 #include "plotrend/outputs/RasterDevice.h"
 #include "plotrend/outputs/RasterOptions.h"
 #include "plotrend/plotrend.h"
@@ -327,6 +328,47 @@ TEST_F(RasterConvert, EachCorrectionIsOneWarningAndTheConversionGoesOn)
     EXPECT_TRUE(fs::exists(out));
     // the caller's record is not changed
     EXPECT_EQ(params.colormode, COLORMODE_RGB);
+}
+
+}  // namespace
+
+namespace {
+
+// Hairlines drawn band by band give the same pixels as drawn whole, and each column of a
+// horizontal line between pixel rows carries its colour split between the two rows.
+TEST(Hairline, BandsDrawTheSamePixelsAsWholeLines)
+{
+    const int width = 97, height = 211;
+    std::vector<std::uint32_t> banded(width * height, 0xFFFFFFFF), whole = banded;
+    const outputs::PixelSurface a{reinterpret_cast<std::uint8_t*>(banded.data()), width * 4, width, height};
+    const outputs::PixelSurface b{reinterpret_cast<std::uint8_t*>(whole.data()), width * 4, width, height};
+    outputs::HairlineBatch batch;
+    std::srand(7);
+    auto coordinate = [](int range) { return (std::rand() % (range * 40)) / 20.0 - range / 2.0; };
+    for (int i = 0; i < 300; ++i) {
+        const double x0 = coordinate(width), y0 = coordinate(height), x1 = coordinate(width), y1 = coordinate(height);
+        const std::uint32_t colour = 0xFF000000u | static_cast<std::uint32_t>(std::rand() & 0xFFFFFF);
+        const bool smooth = i % 2 == 0;
+        if (!smooth) {
+            batch.draw(a, true);
+            outputs::drawHairline(a, x0, y0, x1, y1, colour, false, 0, height);
+        } else {
+            batch.add(x0, y0, x1, y1, colour, i % 3 == 0, i % 5 == 0);
+        }
+        outputs::drawHairline(b, x0, y0, x1, y1, colour, !smooth ? false : true, 0, height, smooth && i % 3 == 0,
+                              smooth && i % 5 == 0);
+    }
+    batch.draw(a, true);
+    EXPECT_EQ(banded, whole);
+
+    std::vector<std::uint32_t> pixels(20 * 10, 0xFFFFFFFF);
+    const outputs::PixelSurface s{reinterpret_cast<std::uint8_t*>(pixels.data()), 80, 20, 10};
+    outputs::drawHairline(s, 2, 5.25, 18, 5.25, 0xFF000000, true, 0, 10);
+    // the line runs a quarter pixel above the centre of row 5: 3/4 of its ink there, 1/4 in row 4
+    EXPECT_EQ(pixels[5 * 20 + 10] & 0xFF, 255u - 192u);
+    EXPECT_EQ(pixels[4 * 20 + 10] & 0xFF, 255u - 64u);
+    EXPECT_EQ(pixels[3 * 20 + 10] & 0xFF, 255u);
+    EXPECT_EQ(pixels[6 * 20 + 10] & 0xFF, 255u);
 }
 
 }  // namespace
