@@ -159,6 +159,19 @@ def readers(plotrend, work):
             with Image.open(os.path.join(work, "case0.png")) as reference:
                 if depth in ("24", "32"):
                     expect(name + " same pixels as the PNG", image.convert("RGB").tobytes() == reference.tobytes(), True)
+    # a solid hatch with a hole: the hole stays paper (the rings fill by the even-odd rule)
+    import ezdxf
+    doc = ezdxf.new("R2010")
+    hatch = doc.modelspace().add_hatch(color=5)
+    hatch.paths.add_polyline_path([(0, 0), (100, 0), (100, 100), (0, 100)], is_closed=True)
+    hatch.paths.add_polyline_path([(30, 30), (70, 30), (70, 70), (30, 70)], is_closed=True)
+    doc.saveas(os.path.join(work, "hole.dxf"))
+    out = os.path.join(work, "hole.png")
+    convert(plotrend, os.path.join(work, "hole.dxf"), out, "--width", "200", "--height", "200")
+    with Image.open(out) as image:
+        expect("hatch ring", image.getpixel((30, 100)), (0, 0, 255))
+        expect("hatch hole", image.getpixel((100, 100)), (255, 255, 255))
+
     # no temporary file is left beside the outputs
     leftovers = [f for f in os.listdir(work) if f.startswith(".")]
     expect("temporary files left", leftovers, [])
