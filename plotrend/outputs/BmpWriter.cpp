@@ -14,16 +14,6 @@
 namespace plotrend::outputs {
 
 namespace {
-void put16(std::string& out, unsigned v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void put32(std::string& out, std::uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
 
 void writeAll(int fd, const std::uint8_t* data, std::size_t size)
 {
@@ -53,21 +43,21 @@ void writeBmp(int fd, const Bitmap& bitmap)
     if (size > std::numeric_limits<std::uint32_t>::max())
         throw std::runtime_error("the picture is too large for a BMP file (4 GiB)");
     std::string header = "BM";
-    put32(header, static_cast<std::uint32_t>(size));
-    put32(header, 0);
-    put32(header, static_cast<std::uint32_t>(offset));
-    put32(header, 40);
-    put32(header, static_cast<std::uint32_t>(bitmap.width()));
-    put32(header, static_cast<std::uint32_t>(bitmap.height()));  // positive: bottom-up
-    put16(header, 1);
-    put16(header, static_cast<unsigned>(bits));
-    put32(header, 0);  // BI_RGB
-    put32(header, static_cast<std::uint32_t>(stride * static_cast<std::uint64_t>(bitmap.height())));
+    appendLittle32(header, static_cast<std::uint32_t>(size));
+    appendLittle32(header, 0);
+    appendLittle32(header, static_cast<std::uint32_t>(offset));
+    appendLittle32(header, 40);
+    appendLittle32(header, static_cast<std::uint32_t>(bitmap.width()));
+    appendLittle32(header, static_cast<std::uint32_t>(bitmap.height()));  // positive: bottom-up
+    appendLittle16(header, 1);
+    appendLittle16(header, static_cast<unsigned>(bits));
+    appendLittle32(header, 0);  // BI_RGB
+    appendLittle32(header, static_cast<std::uint32_t>(stride * static_cast<std::uint64_t>(bitmap.height())));
     const std::uint32_t perMetre = pixelsPerMetre(bitmap.dpi());
-    put32(header, perMetre);
-    put32(header, perMetre);
-    put32(header, static_cast<std::uint32_t>(colours));
-    put32(header, 0);
+    appendLittle32(header, perMetre);
+    appendLittle32(header, perMetre);
+    appendLittle32(header, static_cast<std::uint32_t>(colours));
+    appendLittle32(header, 0);
     for (std::size_t i = 0; i < colours; ++i) {
         header += static_cast<char>(palette[i].b);
         header += static_cast<char>(palette[i].g);

@@ -4,6 +4,8 @@
 // std::runtime_error with the reason when the library refuses or the file cannot be written.
 #include "plotrend/outputs/Bitmap.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace plotrend::outputs {
@@ -29,5 +31,24 @@ void writeBmp(int fd, const Bitmap& bitmap);
 
 // Pixels per metre of a resolution in dots per inch (PNG and BMP).
 unsigned pixelsPerMetre(double dpi);
+
+// Little-endian fields of the BMP header and the Exif block.
+void appendLittle16(std::string& out, unsigned value);
+void appendLittle32(std::string& out, std::uint32_t value);
+
+// A stdio stream on a copy of the descriptor, for the libraries that write through one; close()
+// flushes and closes it and tells whether everything reached the file.
+class StdioCopy {
+public:
+    explicit StdioCopy(int fd);  // throws std::runtime_error when it cannot be opened
+    ~StdioCopy();
+    StdioCopy(const StdioCopy&) = delete;
+    StdioCopy& operator=(const StdioCopy&) = delete;
+    std::FILE* get() const { return file_; }
+    bool close();
+
+private:
+    std::FILE* file_ = nullptr;
+};
 
 }  // namespace plotrend::outputs

@@ -6,7 +6,6 @@
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,17 +29,6 @@ struct ErrorJump {
     std::longjmp(error->jump, 1);
 }
 
-void little16(std::string& out, unsigned v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-void little32(std::string& out, std::uint32_t v)
-{
-    little16(out, v & 0xFFFF);
-    little16(out, v >> 16);
-}
-
 // The Exif block (APP1) with the texts as ASCII entries of the first image directory, in
 // ascending tag order as the format asks; empty texts are left out.
 std::string exifBlock(const ImageTags& tags)
@@ -58,29 +46,29 @@ std::string exifBlock(const ImageTags& tags)
             present.emplace_back(tag, text.substr(0, 16000));
     std::string tiff = "II*";
     tiff += '\0';
-    little32(tiff, 8);
+    appendLittle32(tiff, 8);
     const std::uint32_t count = static_cast<std::uint32_t>(present.size());
     std::uint32_t dataAt = 8 + 2 + 12 * count + 4;
     std::string data;
-    little16(tiff, count);
+    appendLittle16(tiff, count);
     for (const auto& [tag, text] : present) {
         const std::uint32_t length = static_cast<std::uint32_t>(text.size() + 1);  // with its zero
-        little16(tiff, tag);
-        little16(tiff, 2);  // ASCII
-        little32(tiff, length);
+        appendLittle16(tiff, tag);
+        appendLittle16(tiff, 2);  // ASCII
+        appendLittle32(tiff, length);
         if (length <= 4) {
             std::string inline4 = text;
             inline4.resize(4, '\0');
             tiff += inline4;
         } else {
-            little32(tiff, dataAt + static_cast<std::uint32_t>(data.size()));
+            appendLittle32(tiff, dataAt + static_cast<std::uint32_t>(data.size()));
             data += text;
             data += '\0';
             if (data.size() % 2)
                 data += '\0';  // values start on word boundaries
         }
     }
-    little32(tiff, 0);  // no further directory
+    appendLittle32(tiff, 0);  // no further directory
     return std::string("Exif\0\0", 6) + tiff + data;
 }
 
@@ -124,22 +112,15 @@ void writeJpeg(int fd, const Bitmap& bitmap, int quality, const ImageTags& tags)
         throw std::runtime_error("JPEG stores RGB pictures only");
     const std::string exif = tags.empty() ? std::string() : exifBlock(tags);
     std::vector<std::uint8_t> row(bitmap.rowBytes());
-    const int own = ::dup(fd);
-    std::FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
-    if (!file) {
-        if (own >= 0)
-            ::close(own);
-        throw std::runtime_error("cannot write the image");
-    }
+    StdioCopy file(fd);
     jpeg_compress_struct info{};
     ErrorJump error{};
-    const bool ok = compress(info, error, file, bitmap, quality, exif, row);
+    const bool ok = compress(info, error, file.get(), bitmap, quality, exif, row);
     jpeg_destroy_compress(&info);
-    const bool written = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
+    const bool written = file.close();
     if (!ok)
         throw std::runtime_error(error.message);
-    if (!written || !closed)
+    if (!written)
         throw std::runtime_error("cannot write the image");
 }
 

@@ -3,7 +3,6 @@
 #include "plotrend/outputs/ImageWriters.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -129,26 +128,18 @@ void writePng(int fd, const Bitmap& bitmap, bool transparent, const ImageTags& t
     prepared.transparentColour.blue = paper.b;
     std::vector<std::uint8_t> row(bitmap.rowBytes());
 
-    const int own = ::dup(fd);
-    std::FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
-    if (!file) {
-        if (own >= 0)
-            ::close(own);
-        throw std::runtime_error("cannot write the image");
-    }
+    StdioCopy file(fd);
     Failure failure;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, jumpBack, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const bool ok = png && info && encode(png, info, failure, file, bitmap, transparent, prepared, row);
+    const bool ok = png && info && encode(png, info, failure, file.get(), bitmap, transparent, prepared, row);
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    const bool written = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
+    const bool written = file.close();
     if (!ok)
         throw std::runtime_error(failure.message);
-    if (!written || !closed)
+    if (!written)
         throw std::runtime_error("cannot write the image");
 }
 
-unsigned pixelsPerMetre(double dpi) { return static_cast<unsigned>(std::lround(std::max(dpi, 0.0) / 0.0254)); }
 
 }  // namespace plotrend::outputs
