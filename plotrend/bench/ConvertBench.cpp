@@ -1,8 +1,9 @@
 // Converting the large benchmark drawings into HPGL with `plotrend convert` (the calling programs'
 // settings: page from the measured drawing at 300 dpi) and into a PNG of an A3 page at 300 dpi
-// (4961 × 3508 pixels). Each conversion runs as a child process so
-// that its peak memory (maximum resident set) is its own; LibreCAD's dxf2pdf and ezdxf's drawing
-// add-on run on the same files when they are installed (librecad, python3-matplotlib).
+// (4961 × 3508 pixels). Each conversion runs as a child process so that its peak memory (maximum
+// resident set) and its processor time are its own; LibreCAD's dxf2pdf and ezdxf's drawing add-on
+// (`ezdxf draw`, its own page size at 300 dpi) run on the same files when they are installed
+// (librecad, python3-matplotlib).
 //
 // The drawings are written by make_bench_drawings.py (ezdxf) into the build tree on first use.
 #include <benchmark/benchmark.h>
@@ -38,6 +39,7 @@ fs::path drawings()
 struct Run {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time: what the run costs on a shared machine
     double peakMiB = 0;
 };
 
@@ -63,6 +65,8 @@ Run runChild(const std::vector<std::string>& argv)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -83,6 +87,7 @@ void measure(benchmark::State& state, const std::vector<std::string>& argv)
         state.SetIterationTime(last.seconds);
     }
     state.counters["peak_MiB"] = last.peakMiB;
+    state.counters["cpu_s"] = last.cpuSeconds;
 }
 
 std::string out(const std::string& name) { return (fs::temp_directory_path() / ("plotrend-bench-" + name)).string(); }

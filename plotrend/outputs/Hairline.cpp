@@ -37,15 +37,6 @@ public:
         auto* pixel = reinterpret_cast<std::uint32_t*>(s_.data + static_cast<std::ptrdiff_t>(y) * s_.stride) + x;
         *pixel = a >= 256 ? colour_ : blend(*pixel, colour_, a);
     }
-    // coverage in 256ths
-    void plotFixed(int major, int minor, std::uint32_t a) const
-    {
-        const int x = steep_ ? minor : major, y = steep_ ? major : minor;
-        if (static_cast<unsigned>(x) >= static_cast<unsigned>(s_.width) || y < firstRow_ || y >= endRow_ || a == 0)
-            return;
-        auto* pixel = reinterpret_cast<std::uint32_t*>(s_.data + static_cast<std::ptrdiff_t>(y) * s_.stride) + x;
-        *pixel = a >= 256 ? colour_ : blend(*pixel, colour_, a);
-    }
     int firstRow() const { return firstRow_; }
     int endRow() const { return endRow_; }
 
@@ -174,12 +165,37 @@ void drawHairline(const PixelSurface& surface, double x0, double y0, double x1, 
     // pixel's coverage.
     constexpr double kOne = 4294967296.0;
     const std::int64_t origin = std::llround(base * kOne), step = std::llround(gradient * kOne);
+    // the steps themselves stay on the page: the major coordinate is a column (or, steep, a row
+    // of the band); only the minor one is checked per pixel
+    first = std::max(first, steep ? plotter.firstRow() : 0);
+    last = std::min(last, steep ? plotter.endRow() - 1 : surface.width - 1);
     std::int64_t y = origin + step * (first - firstColumn);
-    for (int x = first; x <= last; ++x, y += step) {
+    const std::ptrdiff_t stride = surface.stride;
+    if (steep) {
+        const auto width = static_cast<unsigned>(surface.width);
+        for (int row = first; row <= last; ++row, y += step) {
+            const int column = static_cast<int>(y >> 32);
+            const auto f = static_cast<std::uint32_t>((y >> 24) & 0xFF);
+            auto* line = reinterpret_cast<std::uint32_t*>(surface.data + row * stride);
+            if (static_cast<unsigned>(column) < width)
+                line[column] = f == 0 ? colour : blend(line[column], colour, 256 - f);
+            if (f != 0 && static_cast<unsigned>(column + 1) < width)
+                line[column + 1] = blend(line[column + 1], colour, f);
+        }
+        return;
+    }
+    const int top = plotter.firstRow(), end = plotter.endRow();
+    for (int column = first; column <= last; ++column, y += step) {
         const int row = static_cast<int>(y >> 32);
         const auto f = static_cast<std::uint32_t>((y >> 24) & 0xFF);
-        plotter.plotFixed(x, row, 256 - f);
-        plotter.plotFixed(x, row + 1, f);
+        if (row >= top && row < end) {
+            auto* pixel = reinterpret_cast<std::uint32_t*>(surface.data + row * stride) + column;
+            *pixel = f == 0 ? colour : blend(*pixel, colour, 256 - f);
+        }
+        if (f != 0 && row + 1 >= top && row + 1 < end) {
+            auto* below = reinterpret_cast<std::uint32_t*>(surface.data + (row + 1) * stride) + column;
+            *below = blend(*below, colour, f);
+        }
     }
 }
 
