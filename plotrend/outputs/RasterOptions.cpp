@@ -14,17 +14,6 @@ bool oneOf(int value, std::initializer_list<int> values) { return std::find(valu
 std::vector<std::string> checkRasterOptions(PLOTREND_PARAMS& p)
 {
     std::vector<std::string> warnings;
-    // Values no raster format knows: an unknown colour mode draws in colour, and the depths the
-    // bitmaps are built with are 1, 4, 8, 24 and 32 bits (16 bits has no common form in the four
-    // formats).
-    if (!oneOf(p.colormode, {COLORMODE_RGB, COLORMODE_GRAYSCALE, COLORMODE_BILEVEL})) {
-        warnings.emplace_back("colormode " + std::to_string(p.colormode) + " not supported - setting to RGB");
-        p.colormode = COLORMODE_RGB;
-    }
-    if (!oneOf(p.colorDepth, {COLORDEPTH_1, COLORDEPTH_4, COLORDEPTH_8, COLORDEPTH_24, COLORDEPTH_32})) {
-        warnings.emplace_back("color depth " + std::to_string(p.colorDepth) + " not supported - setting to 24b depth");
-        p.colorDepth = COLORDEPTH_24;
-    }
     if (p.outputFormat == FORMAT_TIFF) {
         int& compression = p.outputCompression;
         if (!oneOf(compression, {TIFF_COMPRESSION_NONE, TIFF_COMPRESSION_CCITTRLE, TIFF_COMPRESSION_CCITTFAX3,
@@ -56,6 +45,17 @@ std::vector<std::string> checkRasterOptions(PLOTREND_PARAMS& p)
             p.colormode = COLORMODE_RGB;
             p.colorDepth = COLORDEPTH_24;
         }
+    }
+    // After the format's own checks, values no raster format knows: an unknown colour mode draws
+    // in colour, and the bitmaps are built with 1, 4, 8, 24 or 32 bits (16 bits has no common
+    // form in the four formats).
+    if (!oneOf(p.colormode, {COLORMODE_RGB, COLORMODE_GRAYSCALE, COLORMODE_BILEVEL})) {
+        warnings.emplace_back("colormode " + std::to_string(p.colormode) + " not supported - setting to RGB");
+        p.colormode = COLORMODE_RGB;
+    }
+    if (!oneOf(p.colorDepth, {COLORDEPTH_1, COLORDEPTH_4, COLORDEPTH_8, COLORDEPTH_24, COLORDEPTH_32})) {
+        warnings.emplace_back("color depth " + std::to_string(p.colorDepth) + " not supported - setting to 24b depth");
+        p.colorDepth = COLORDEPTH_24;
     }
     const bool jpeg = p.outputFormat == FORMAT_JPEG || (p.outputFormat == FORMAT_TIFF && p.outputCompression == TIFF_COMPRESSION_JPEG);
     if (jpeg && (p.outputJpegQuality < 1 || p.outputJpegQuality > 100)) {
