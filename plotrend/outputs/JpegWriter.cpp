@@ -29,41 +29,64 @@ struct ErrorJump {
     std::longjmp(error->jump, 1);
 }
 
-// The Exif block (APP1) with the texts as ASCII entries of the first image directory, in
-// ascending tag order as the format asks; empty texts are left out.
-std::string exifBlock(const ImageTags& tags)
+// One entry of an Exif directory: its tag, field type (2 ASCII, 3 SHORT, 5 RATIONAL), count and
+// value bytes.
+struct ExifEntry {
+    unsigned tag, type;
+    std::uint32_t count;
+    std::string value;
+};
+
+// The Exif block (APP1): the resolution fields a JPEG's first image directory must hold and the
+// texts as ASCII entries, in ascending tag order as the format asks; empty texts are left out.
+std::string exifBlock(const ImageTags& tags, double dpi)
 {
+    std::vector<ExifEntry> entries;
+    auto text = [&](unsigned tag, const std::string& value) {
+        if (value.empty())
+            return;
+        // an APP1 segment holds at most 65533 bytes: long texts are cut to share that
+        std::string bytes = value.substr(0, 12000);
+        bytes += '\0';
+        entries.push_back({tag, 2, static_cast<std::uint32_t>(bytes.size()), bytes});
+    };
+    auto number = [&](unsigned tag, unsigned value) {
+        std::string bytes;
+        appendLittle16(bytes, value);
+        entries.push_back({tag, 3, 1, bytes});
+    };
+    std::string resolution;
+    appendLittle32(resolution, static_cast<std::uint32_t>(std::clamp(std::lround(dpi * 100), 1L, 0x7FFFFFFFL)));
+    appendLittle32(resolution, 100);
     // the title twice: as ImageTitle (800) and as DocumentName (269), the name common readers show
-    const std::pair<unsigned, std::string> entries[] = {{269, tags.title},
-                                                        {270, tags.description},
-                                                        {315, tags.artist},
-                                                        {800, tags.title},
-                                                        {33432, tags.copyright}};
-    std::vector<std::pair<unsigned, std::string>> present;
-    // an APP1 segment holds at most 65533 bytes: long texts are cut to share that
-    for (const auto& [tag, text] : entries)
-        if (!text.empty())
-            present.emplace_back(tag, text.substr(0, 16000));
+    text(269, tags.title);
+    text(270, tags.description);
+    entries.push_back({282, 5, 1, resolution});
+    entries.push_back({283, 5, 1, resolution});
+    number(296, 2);  // inches
+    text(315, tags.artist);
+    number(531, 1);  // chroma samples centred
+    text(800, tags.title);
+    text(33432, tags.copyright);
+
     std::string tiff = "II*";
     tiff += '\0';
     appendLittle32(tiff, 8);
-    const std::uint32_t count = static_cast<std::uint32_t>(present.size());
-    std::uint32_t dataAt = 8 + 2 + 12 * count + 4;
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    const std::uint32_t dataAt = 8 + 2 + 12 * count + 4;
     std::string data;
     appendLittle16(tiff, count);
-    for (const auto& [tag, text] : present) {
-        const std::uint32_t length = static_cast<std::uint32_t>(text.size() + 1);  // with its zero
-        appendLittle16(tiff, tag);
-        appendLittle16(tiff, 2);  // ASCII
-        appendLittle32(tiff, length);
-        if (length <= 4) {
-            std::string inline4 = text;
+    for (const ExifEntry& entry : entries) {
+        appendLittle16(tiff, entry.tag);
+        appendLittle16(tiff, entry.type);
+        appendLittle32(tiff, entry.count);
+        if (entry.value.size() <= 4) {
+            std::string inline4 = entry.value;
             inline4.resize(4, '\0');
             tiff += inline4;
         } else {
             appendLittle32(tiff, dataAt + static_cast<std::uint32_t>(data.size()));
-            data += text;
-            data += '\0';
+            data += entry.value;
             if (data.size() % 2)
                 data += '\0';  // values start on word boundaries
         }
@@ -110,7 +133,7 @@ void writeJpeg(int fd, const Bitmap& bitmap, int quality, const ImageTags& tags)
 {
     if (bitmap.form() != PixelForm::Rgb)
         throw std::runtime_error("JPEG stores RGB pictures only");
-    const std::string exif = tags.empty() ? std::string() : exifBlock(tags);
+    const std::string exif = tags.empty() ? std::string() : exifBlock(tags, bitmap.dpi());
     std::vector<std::uint8_t> row(bitmap.rowBytes());
     StdioCopy file(fd);
     jpeg_compress_struct info{};
