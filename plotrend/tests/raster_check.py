@@ -101,6 +101,11 @@ def readers(plotrend, work):
     for key, value in (("DocumentName", "Typenschild 4711"), ("Artist", "Werkstatt"), ("Copyright", "(c) Ferolin"),
                        ("ImageDescription", "Platte links"), ("XResolution", "200"), ("ImageWidth", str(WIDTH))):
         expect("JPEG exiftool " + key, fields.get(key), value)
+    # exiftool's check of the Exif block; the title's tag 800 is the only one it does not know
+    text = subprocess.run(["exiftool", "-validate", "-warning", "-a", "-s", out], capture_output=True, text=True,
+                          check=True).stdout
+    warnings = [line for line in text.splitlines() if line.startswith("Warning") and "0x0320" not in line]
+    expect("JPEG Exif validation", warnings, [])
     with Image.open(out) as image:
         image.load()
         expect("JPEG mode", image.mode, "RGB")
