@@ -30,36 +30,49 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-WriteResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool sync) {
-    std::filesystem::path folder = path.parent_path();
+AtomicOutput::AtomicOutput(const std::filesystem::path& target) : target_(target) {
+    std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return {false, describe("cannot create a temporary file for", path, errno)};
+    temporary_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ < 0) error_ = describe("cannot create a temporary file for", target, errno);
+}
 
+AtomicOutput::~AtomicOutput() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temporary_.c_str());
+    }
+}
+
+WriteResult AtomicOutput::commit(bool sync) {
+    if (fd_ < 0) return {false, error_.empty() ? describe("cannot write", target_, EBADF) : error_};
+    const int fd = fd_;
+    fd_ = -1;
     auto fail = [&](const char* what) {
         int err = errno;
         ::close(fd);
-        ::unlink(pattern.c_str());
-        return WriteResult{false, describe(what, path, err)};
+        ::unlink(temporary_.c_str());
+        return WriteResult{false, describe(what, target_, err)};
     };
-    if (!writeAll(fd, bytes)) return fail("cannot write");
     if (sync && ::fsync(fd) != 0) return fail("cannot flush");
     // Keep the permissions of the file being replaced; a new file is readable by all, not
     // mkstemp's owner-only 0600.
     struct stat existing {};
-    ::fchmod(fd, ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
+    ::fchmod(fd, ::stat(target_.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644);
     if (::close(fd) != 0) {
         int err = errno;
-        ::unlink(pattern.c_str());
-        return {false, describe("cannot write", path, err)};
+        ::unlink(temporary_.c_str());
+        return {false, describe("cannot write", target_, err)};
     }
-    if (::rename(pattern.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         int err = errno;
-        ::unlink(pattern.c_str());
-        return {false, describe("cannot replace", path, err)};
+        ::unlink(temporary_.c_str());
+        return {false, describe("cannot replace", target_, err)};
     }
     if (sync) {
+        std::filesystem::path folder = target_.parent_path();
+        if (folder.empty()) folder = ".";
         int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
         if (dirFd >= 0) {
             ::fsync(dirFd);
@@ -67,6 +80,13 @@ WriteResult writeFileAtomically(const std::filesystem::path& path, std::string_v
         }
     }
     return {};
+}
+
+WriteResult writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool sync) {
+    AtomicOutput out(path);
+    if (out.fd() < 0) return {false, out.error()};
+    if (!writeAll(out.fd(), bytes)) return {false, describe("cannot write", path, errno)};
+    return out.commit(sync);
 }
 
 bool readWholeFile(const std::filesystem::path& path, std::string& bytes, std::string* error) {

@@ -1,7 +1,9 @@
 // Converting the large benchmark drawings into HPGL with `plotrend convert` (the calling programs'
-// settings: page from the measured drawing at 300 dpi). Each conversion runs as a child process so
-// that its peak memory (maximum resident set) is its own; LibreCAD's dxf2pdf and ezdxf's drawing
-// add-on run on the same files when they are installed (librecad, python3-matplotlib).
+// settings: page from the measured drawing at 300 dpi) and into a PNG of an A3 page at 300 dpi
+// (4961 × 3508 pixels). Each conversion runs as a child process so that its peak memory (maximum
+// resident set) and its processor time are its own; LibreCAD's dxf2pdf and ezdxf's drawing add-on
+// (`ezdxf draw`, its own page size at 300 dpi) run on the same files when they are installed
+// (librecad, python3-matplotlib).
 //
 // The drawings are written by make_bench_drawings.py (ezdxf) into the build tree on first use.
 #include <benchmark/benchmark.h>
@@ -37,6 +39,7 @@ fs::path drawings()
 struct Run {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system time: what the run costs on a shared machine
     double peakMiB = 0;
 };
 
@@ -62,6 +65,8 @@ Run runChild(const std::vector<std::string>& argv)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -82,6 +87,7 @@ void measure(benchmark::State& state, const std::vector<std::string>& argv)
         state.SetIterationTime(last.seconds);
     }
     state.counters["peak_MiB"] = last.peakMiB;
+    state.counters["cpu_s"] = last.cpuSeconds;
 }
 
 std::string out(const std::string& name) { return (fs::temp_directory_path() / ("plotrend-bench-" + name)).string(); }
@@ -90,6 +96,12 @@ void plotrendToHpgl(benchmark::State& state, const char* drawing)
 {
     measure(state, {PLOTREND_TOOL, "convert", (drawings() / drawing).string(), out(std::string(drawing) + ".plt"),
                     "--auto-size", "--width", "100", "--height", "100", "--background", "100,100,100"});
+}
+
+void plotrendToPng(benchmark::State& state, const char* drawing)
+{
+    measure(state, {PLOTREND_TOOL, "convert", (drawings() / drawing).string(), out(std::string(drawing) + ".png"),
+                    "--width", "420", "--height", "297", "--units", "mm", "--dpi", "300"});
 }
 
 void dxf2pdf(benchmark::State& state, const char* drawing)
@@ -115,9 +127,11 @@ void ezdxfDrawing(benchmark::State& state, const char* drawing)
 }  // namespace
 
 BENCHMARK_CAPTURE(plotrendToHpgl, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(plotrendToPng, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(dxf2pdf, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ezdxfDrawing, lines, "lines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(plotrendToHpgl, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(plotrendToPng, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(dxf2pdf, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ezdxfDrawing, polylines, "polylines.dxf")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

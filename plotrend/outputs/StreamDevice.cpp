@@ -3,7 +3,6 @@
 #include "plotrend/api/PlotrendException.h"
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <filesystem>
@@ -12,7 +11,6 @@
 namespace plotrend::outputs {
 
 namespace {
-constexpr double kInchesPerMillimetre = 0.03937007874015748;
 constexpr std::size_t kBufferSize = 1 << 20;
 }  // namespace
 
@@ -88,75 +86,14 @@ void StreamDevice::flush()
 void StreamDevice::setProperties(const PLOTREND_PARAMS& params)
 {
     params_ = params;
-    const pipeline::Rgb bg{params.bgcolor.r, params.bgcolor.g, params.bgcolor.b};
-    if (params.colormode == COLORMODE_BILEVEL) {
-        const bool light = bg.r >= 128 || bg.g >= 128 || bg.b >= 128;
-        const pipeline::Rgb paper = light ? pipeline::Rgb{255, 255, 255} : pipeline::Rgb{0, 0, 0};
-        const pipeline::Rgb ink = light ? pipeline::Rgb{0, 0, 0} : pipeline::Rgb{255, 255, 255};
-        background_ = paper;
-        palette_[0] = paper;
-        for (std::size_t i = 1; i < palette_.size(); ++i)
-            palette_[i] = ink;
-    }
-    lineWeightScale_ = 1;
+    if (params.colormode == COLORMODE_BILEVEL)
+        applyBilevel(palette_, background_, params.bgcolor);
+    double lineWeightScale = 1;
     const double pixelsPerMillimetre = params.dpiResolution * kInchesPerMillimetre;
     if ((params.color2widthMode == 1 || params.color2widthMode == 2) && pixelsPerMillimetre > 0)
-        lineWeightScale_ = pixelsPerMillimetre;
+        lineWeightScale = pixelsPerMillimetre;
+    pens_.configure(params, penTable(params), lineWeightScale);
     endCap_ = params.linecaps;
-    double factor = 1;
-    if (params.color2widthUnits == UNITS_MM)
-        factor = pixelsPerMillimetre;
-    else if (params.color2widthUnits == UNITS_POINT)
-        factor = params.dpiResolution / 72;
-    colourToWidth_.clear();
-    if (params.color2widthMap && params.color2widthMapSize > 0)
-        for (int i = 0; i < params.color2widthMapSize; ++i) {
-            const PLOTREND_COLOR_TO_WIDTH_MAP& entry = params.color2widthMap[i];
-            const std::string linetype = entry.keyLinetype ? entry.keyLinetype : "";
-            colourToWidth_.try_emplace({entry.keyColor, linetype}, entry.value * factor);
-        }
-}
-
-pipeline::Rgb StreamDevice::penColour(const pipeline::PenSource& pen) const
-{
-    pipeline::Rgb colour;
-    if (pen.trueColor >= 0)
-        colour = {static_cast<std::uint8_t>((pen.trueColor >> 16) & 0xFF), static_cast<std::uint8_t>((pen.trueColor >> 8) & 0xFF),
-                  static_cast<std::uint8_t>(pen.trueColor & 0xFF)};
-    else
-        colour = palette_[static_cast<std::size_t>(pen.colorIndex & 0xFF)];
-    if (params_.colormode == COLORMODE_GRAYSCALE) {
-        const auto g = static_cast<std::uint8_t>(pipeline::greyOf(colour));
-        colour = {g, g, g};
-    } else if (params_.colormode == COLORMODE_BILEVEL) {
-        const bool light = params_.bgcolor.r >= 128 || params_.bgcolor.g >= 128 || params_.bgcolor.b >= 128;
-        colour = light ? pipeline::Rgb{0, 0, 0} : pipeline::Rgb{255, 255, 255};
-    }
-    return colour;
-}
-
-double StreamDevice::penWidth(const pipeline::PenSource& pen) const
-{
-    switch (params_.color2widthMode) {
-    case 1: {
-        if (pen.trueColor >= 0)
-            return 0;
-        auto hit = colourToWidth_.find({pen.colorIndex, pen.linetype});
-        if (hit == colourToWidth_.end())
-            hit = colourToWidth_.find({pen.colorIndex, std::string()});
-        return hit == colourToWidth_.end() ? 0 : hit->second;
-    }
-    case 2:
-        return pen.lineWeight > 0 ? pen.lineWeight * 0.01 * lineWeightScale_ : 0.1 * lineWeightScale_;
-    case 3: {
-        const double pixels = std::round(pen.plotStyleWeight * params_.dpiResolution * kInchesPerMillimetre);
-        if (!(pixels >= INT_MIN && pixels <= INT_MAX))
-            throw PlotrendException(ERR_CONVERSION_FAILED, "line weight out of range");
-        return pixels;
-    }
-    default:
-        return 0;
-    }
 }
 
 // ---- HPGL ---------------------------------------------------------------------------------------

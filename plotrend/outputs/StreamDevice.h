@@ -2,10 +2,10 @@
 // The stream device shared by the text-file outputs (HPGL now; EPS and PDF later): an output
 // file written beside its target and renamed over it when complete, so that a failed or
 // aborted conversion leaves no half file, and the pen state with its colour and width logic.
+#include "plotrend/outputs/Pens.h"
 #include "plotrend/pipeline/Device.h"
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <utility>
 
@@ -22,8 +22,8 @@ public:
     void discard() override;
 
     // The pen's colour and width for a primitive, after the colour mode and the width mode.
-    pipeline::Rgb penColour(const pipeline::PenSource& pen) const;
-    double penWidth(const pipeline::PenSource& pen) const;
+    pipeline::Rgb penColour(const pipeline::PenSource& pen) const { return pens_.colour(pen, palette_); }
+    double penWidth(const pipeline::PenSource& pen) const { return pens_.width(pen); }
     int endCapMode() const { return endCap_; }
 
 protected:
@@ -32,8 +32,7 @@ protected:
     void flush();
 
     PLOTREND_PARAMS params_{};
-    double lineWeightScale_ = 1;
-    std::map<std::pair<int, std::string>, double> colourToWidth_;  // (colour index, linetype) → pixels
+    PenRules pens_;
     int endCap_ = 0;
 
 private:

@@ -95,13 +95,16 @@ public:
 
     void polygon(const db::Entity& entity, const std::vector<std::vector<db::Vec3>>& rings) override
     {
-        for (const auto& ring : rings) {
-            if (device_) {
+        if (device_) {
+            rings_.clear();
+            for (const auto& ring : rings) {
                 toDevice(ring);
-                device_->polygon(pen(entity), points_, true);
+                rings_.push_back(points_);
             }
-            step();
+            device_->area(pen(entity), rings_);
         }
+        for (std::size_t i = 0; i < rings.size(); ++i)
+            step();
     }
 
 private:
@@ -163,6 +166,7 @@ private:
     Device* device_;
     const std::optional<PlotStyleTable>& plotStyle_;
     std::vector<Point2> points_;
+    std::vector<std::vector<Point2>> rings_;
 };
 
 db::SimplifyOptions simplifyOptions(const ViewSetup& view, db::TextRenderer* fonts)

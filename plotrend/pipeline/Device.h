@@ -66,6 +66,13 @@ public:
 
     virtual void polyline(const PenSource& pen, const std::vector<Point2>& points) = 0;
     virtual void polygon(const PenSource& pen, const std::vector<Point2>& points, bool filled) = 0;
+    // A filled area of several rings, holes by the even-odd rule; a device that fills ring by ring
+    // keeps this default.
+    virtual void area(const PenSource& pen, const std::vector<std::vector<Point2>>& rings)
+    {
+        for (const std::vector<Point2>& ring : rings)
+            polygon(pen, ring, true);
+    }
     virtual void image(const PenSource& pen, const ImagePrimitive& image)
     {
         (void)pen;

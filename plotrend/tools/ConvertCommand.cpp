@@ -21,12 +21,20 @@ constexpr const char* kHelp =
     "                        [--background R,G,B] [--widths none|table|lineweights|ctb]\n"
     "                        [--ctb FILE] [--fonts DIRS] [--xrefs DIRS] [--default-font NAME]\n"
     "                        [--password TEXT]... [--password-file FILE]\n"
+    "                        [--depth 1|4|8|24|32] [--compression none|rle|g3|g4|jpeg|packbits]\n"
+    "                        [--quality 1-100] [--transparent] [--linecaps square|round]\n"
+    "                        [--title TEXT] [--artist TEXT] [--copyright TEXT] [--description TEXT]\n"
     "\n"
     "Converts layout N of DRAWING (-1, the default, the current layout; 0 model space; then the\n"
     "paper layouts that hold something) into OUT. The options fill the conversion parameters;\n"
     "--auto-size takes the page from the layout's paper or the measured drawing. The format\n"
     "defaults to OUT's extension (.plt/.hgl/.hpgl HPGL). A progress bar goes to stderr when it is\n"
     "a terminal; warnings and errors go to stderr.\n"
+    "\n"
+    "Images (png, jpeg, tiff, bmp): --depth bits per pixel (bilevel is always 1 bit, grey 4 or 8),\n"
+    "--compression of a TIFF (CCITT rle, g3 and g4 store bilevel pages), --quality of JPEG\n"
+    "compression, --transparent makes a PNG's background transparent; the four texts are stored\n"
+    "in the image's own tags.\n"
     "\n"
     "Exit status: 0 converted, 1 the drawing could not be opened or converted, 2 wrong usage.\n";
 
@@ -91,6 +99,31 @@ bool parseList(const std::string& text, int* values, int count)
     return true;
 }
 
+// A TIFF compression by name (the numeric code of the parameters is taken too, so that the
+// library's own check of unsupported codes can be reached).
+bool compressionFor(const std::string& name, int& code)
+{
+    static const struct { const char* name; int code; } kCompressions[] = {
+        {"none", TIFF_COMPRESSION_NONE}, {"rle", TIFF_COMPRESSION_CCITTRLE}, {"g3", TIFF_COMPRESSION_CCITTFAX3},
+        {"g4", TIFF_COMPRESSION_CCITTFAX4}, {"lzw", TIFF_COMPRESSION_LZW}, {"jpeg", TIFF_COMPRESSION_JPEG},
+        {"packbits", TIFF_COMPRESSION_PACKBITS}};
+    for (const auto& c : kCompressions)
+        if (name == c.name) {
+            code = c.code;
+            return true;
+        }
+    return parseInt(name, code);
+}
+
+int tagFor(const std::string& option)
+{
+    static const char* kTags[] = {"--title", "--artist", "--copyright", "--description"};
+    for (int i = 0; i < 4; ++i)
+        if (option == kTags[i])
+            return i;
+    return -1;
+}
+
 int usage(const std::string& message)
 {
     std::fprintf(stderr, "plotrend convert: %s\n\n%s", message.c_str(), kHelp);
@@ -113,6 +146,7 @@ int runConvert(const std::vector<std::string>& args)
     plotrendSetDefaultParams(&params);
     std::string formatName, ctb;
     std::vector<std::string> passwords;
+    std::string tags[4];  // title, artist, copyright, description
     int layout = LAYOUT_CURRENT_;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -123,6 +157,7 @@ int runConvert(const std::vector<std::string>& args)
         auto flag = [&](const char* name) { return a == name; };
         if (flag("--fit-orientation")) { params.autoFitOrientation = 1; continue; }
         if (flag("--auto-size")) { params.autoSizeDetectFromInputFile = 1; continue; }
+        if (flag("--transparent")) { params.outputPngTransparency = 1; continue; }
         if (i + 1 >= args.size())
             return usage(a + " needs a value");
         const std::string v = args[++i];
@@ -145,6 +180,11 @@ int runConvert(const std::vector<std::string>& args)
         else if (flag("--colormode")) { if (v == "rgb") params.colormode = COLORMODE_RGB; else if (v == "grey" || v == "gray") params.colormode = COLORMODE_GRAYSCALE; else if (v == "bilevel") params.colormode = COLORMODE_BILEVEL; else return usage("bad colour mode '" + v + "'"); }
         else if (flag("--background")) { int c[3]; if (!parseList(v, c, 3) || c[0] < 0 || c[0] > 255 || c[1] < 0 || c[1] > 255 || c[2] < 0 || c[2] > 255) return usage("background is R,G,B"); params.bgcolor = {static_cast<unsigned char>(c[0]), static_cast<unsigned char>(c[1]), static_cast<unsigned char>(c[2])}; }
         else if (flag("--widths")) { if (v == "none") params.color2widthMode = 0; else if (v == "table") params.color2widthMode = 1; else if (v == "lineweights") params.color2widthMode = 2; else if (v == "ctb") params.color2widthMode = 3; else return usage("bad width mode '" + v + "'"); }
+        else if (flag("--depth")) { if (!parseInt(v, params.colorDepth)) return usage("bad depth '" + v + "'"); }
+        else if (flag("--compression")) { if (!compressionFor(v, params.outputCompression)) return usage("bad compression '" + v + "'"); }
+        else if (flag("--quality")) { if (!parseInt(v, params.outputJpegQuality)) return usage("bad quality '" + v + "'"); }
+        else if (flag("--linecaps")) { if (v == "square") params.linecaps = LINECAPS_SQUARE; else if (v == "round") params.linecaps = LINECAPS_ROUNDED; else return usage("bad line caps '" + v + "'"); }
+        else if (int tag = tagFor(a); tag >= 0) tags[tag] = v;
         else if (flag("--ctb")) ctb = v;
         else if (flag("--fonts")) plotrendSetFontsPath(v.c_str());
         else if (flag("--xrefs")) plotrendSetXrefPath(v.c_str());
@@ -172,6 +212,8 @@ int runConvert(const std::vector<std::string>& args)
     plotrendSetErrorCallback(onError);
     plotrendSetProgressCallback(onProgress);
     plotrend::tool::applyPasswords(passwords);
+    PLOTREND_IMAGE_INFO info{tags[0].c_str(), tags[1].c_str(), tags[2].c_str(), tags[3].c_str()};
+    plotrendSetImageInfo(&info);
     plotrendInit();
     if (!plotrendOpen(files[0].c_str()))
         return 1;

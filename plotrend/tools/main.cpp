@@ -14,7 +14,8 @@ constexpr const char* kUsage =
     "commands:\n"
     "  info DRAWING [--json]   layouts with their paper settings, layers with their flags,\n"
     "                          extents, entity counts by type\n"
-    "  convert DRAWING OUT     one layout into a plot file (HPGL), with a progress bar\n"
+    "  convert DRAWING OUT     one layout into a plot file (HPGL) or an image (PNG, JPEG,\n"
+    "                          TIFF, BMP), with a progress bar\n"
     "\n"
     "plotrend COMMAND --help describes a command.\n";
 }
