@@ -121,6 +121,9 @@ enum class EntityKind {
     Dimension, Leader, Hatch, Solid, Trace, Face3d, Viewport, Image, Ray, XLine
 };
 const char* entityKindName(EntityKind kind);  // the DXF type name ("LINE", "LWPOLYLINE" is "POLYLINE")
+// Why an entity of a kind the database does not hold (by its DXF type name) is not drawn, for
+// the warning that tells the user.
+std::string whyNotDrawn(const std::string& typeName);
 
 struct LineData { Vec3 start, end; };
 struct PointData { Vec3 position; };

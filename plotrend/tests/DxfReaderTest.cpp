@@ -265,20 +265,18 @@ TEST(DxfReader, BinaryDxfHoldsTheSameDrawingAsItsAsciiTwin)
     }
 }
 
-TEST(DxfReader, BrokenFilesAreRefusedWithAClearError)
+TEST(DxfReader, FilesWithoutAnythingReadableAreRefusedWithAClearError)
 {
-    std::string good = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n  0\nENDSEC\n  0\nEOF\n";
+    const std::string good = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n  0\nENDSEC\n  0\nEOF\n";
     ASSERT_NO_THROW(readDxf(good, "good.dxf"));
     struct Case { std::string name, bytes, expected; };
     const Case cases[] = {
         {"empty", "", "empty"},
         {"not dxf", "hello world\n", "invalid group code"},
-        {"truncated inside a section", good.substr(0, good.find("ENDSEC") - 4), "ends inside section ENTITIES"},
-        {"value missing", good.substr(0, good.find("1.0")), "file ends after group code 10"},
         {"bad number", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nabc\n  0\nENDSEC\n", "invalid number 'abc'"},
-        {"no section", "  0\nLINE\n  0\nEOF\n", "SECTION expected"},
-        {"binary cut short", binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x0a\0\x01\x02"), "file ends inside a number"},
-        {"binary unterminated text", binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECT"), "unterminated text"},
+        {"no section", "  0\nLINE\n  0\nEOF\n", "no section found"},
+        {"only a comment", "999\nwritten by hand\n", "empty"},
+        {"binary unterminated text", binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECT"), "empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +287,58 @@ TEST(DxfReader, BrokenFilesAreRefusedWithAClearError)
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
         }
     }
+}
+
+// Damaged files as other programs write them: what can be read is taken, each repair is a note.
+TEST(DxfReader, DamagedFilesAreReadAsFarAsTheyGoWithANoteOfEachRepair)
+{
+    const std::string header = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n";
+    const std::string insunits = "  9\n$INSUNITS\n 70\n4\n";
+    const std::string line = "  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n";
+    const std::string circle = "  0\nCIRCLE\n  8\n0\n 10\n1.0\n 20\n1.0\n 40\n2.0\n";
+    const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
+    const std::string endsec = "  0\nENDSEC\n", eof = "  0\nEOF\n";
+    const std::string good = entities + line + endsec + eof;
+    struct Case {
+        std::string name, bytes;
+        std::size_t entities;
+        int insUnits;          // 4 when the header's variables after the damage were read
+        std::string note;      // "" when nothing needed repairing
+    };
+    const Case cases[] = {
+        {"comments anywhere, CR LF line ends",
+         "999\r\ndxfrw 0.5.10\r\n" + header + "999\nnote\n" + insunits + endsec + entities + line + "999\nbetween\n" + circle +
+             endsec + eof,
+         2, 4, ""},
+        {"stray ENDSEC inside the header", header + endsec + insunits + endsec + good, 1, 4, "an ENDSEC inside section HEADER"},
+        {"stray ENDSEC between entities", entities + line + endsec + circle + endsec + eof, 2, 0, "an ENDSEC inside section ENTITIES"},
+        {"a record before the first section", circle + good, 1, 0, "'CIRCLE' outside a section"},
+        {"no EOF", entities + line + endsec, 1, 0, "no EOF record"},
+        {"section without ENDSEC", header + insunits + entities + line + endsec + eof, 1, 4, "section HEADER has no ENDSEC"},
+        {"ends inside a section", entities + line + circle, 2, 0, "ends inside section ENTITIES"},
+        {"cut inside a group", entities + line + " 10\n", 1, 0, "file ends after group code 10"},
+        {"binary cut short",
+         binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x0a\0\x01\x02"), 1, 0,
+         "file ends inside a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadReport report;
+        Database db;
+        ASSERT_NO_THROW(db = readDxf(c.bytes, "damaged.dxf", {}, &report));
+        EXPECT_EQ(db.findBlock(Database::kModelSpace)->entities.size(), c.entities);
+        EXPECT_EQ(db.header.insUnits, c.insUnits);
+        if (c.note.empty()) {
+            EXPECT_TRUE(report.diagnostics.empty()) << report.diagnostics.front();
+        } else {
+            ASSERT_FALSE(report.diagnostics.empty());
+            EXPECT_NE(report.diagnostics.front().find(c.note), std::string::npos) << report.diagnostics.front();
+        }
+    }
+    // the reader chooser knows a file by its comment as well as by its first section
+    EXPECT_TRUE(looksLikeDxf("999\r\ndxflib 2.0.0.0\r\n  0\r\nSECTION\r\n"));
+    EXPECT_TRUE(looksLikeDxf("\xEF\xBB\xBF  999 \n"));
+    EXPECT_FALSE(looksLikeDxf("9999\nx\n"));
 }
 
 TEST(DxfReader, UnknownEntitiesAreSkippedAndCounted)
