@@ -492,8 +492,8 @@ class Collect final : public GeometrySink {
 public:
     std::vector<std::vector<Vec3>> lines;
     int polygons = 0;
-    void polyline(const Entity&, const std::vector<Vec3>& points, bool) override { lines.push_back(points); }
-    void polygon(const Entity&, const std::vector<std::vector<Vec3>>&) override { ++polygons; }
+    void polyline(const Appearance&, const std::vector<Vec3>& points, bool) override { lines.push_back(points); }
+    void polygon(const Appearance&, const std::vector<std::vector<Vec3>>&) override { ++polygons; }
 };
 }  // namespace
 
@@ -700,4 +700,130 @@ TEST(Simplifier, ComplexLinetypesDrawTheirShapesAlongTheLine)
         if (stroke.size() == 2 && std::abs(stroke[1].x - stroke[0].x + 0.5) < 1e-9 && std::abs(stroke[1].y - stroke[0].y) < 1e-9)
             ++ticksSeen;
     EXPECT_EQ(ticksSeen, 2) << "after the dashes ending at 4 and 9";
+}
+
+namespace {
+// Records how each primitive is drawn: the entity's handle and its resolved appearance.
+class Looks final : public GeometrySink {
+public:
+    struct Seen {
+        Handle handle;
+        std::string layer;
+        int color;
+        std::string linetype;
+        int lineWeight;
+    };
+    std::vector<Seen> seen;
+    void polyline(const Appearance& a, const std::vector<Vec3>&, bool) override
+    {
+        seen.push_back({a.entity->handle, a.layer, a.color, a.linetype, a.lineWeight});
+    }
+};
+
+Entity lineOn(Handle handle, const std::string& layer, int color = 256, const std::string& linetype = "BYLAYER",
+              int lineWeight = -1)
+{
+    Entity e;
+    e.handle = handle;
+    e.layer = layer;
+    e.color = color;
+    e.linetype = linetype;
+    e.lineWeight = lineWeight;
+    e.data = LineData{{0, 0, 0}, {1, 0, 0}};
+    return e;
+}
+
+Entity insertOf(Handle handle, const std::string& block, const std::string& layer, int color,
+                const std::string& linetype = "BYLAYER", int lineWeight = -1)
+{
+    Entity e = lineOn(handle, layer, color, linetype, lineWeight);
+    e.kind = EntityKind::Insert;
+    InsertData d;
+    d.blockName = block;
+    e.data = d;
+    return e;
+}
+
+Layer layerOf(const std::string& name, int color, const std::string& linetype = "CONTINUOUS", int lineWeight = -3)
+{
+    Layer l;
+    l.name = name;
+    l.color = color;
+    l.linetype = linetype;
+    l.lineWeight = lineWeight;
+    return l;
+}
+}  // namespace
+
+// Block references as a plot shows them: layer 0 inside a block takes the reference's layer,
+// ByBlock colour, linetype and line weight the reference's (through nested references), ByLayer
+// the layer's; ByBlock outside any block is the foreground colour, continuous.
+TEST(Simplifier, BlockContentTakesTheReferencesProperties)
+{
+    Database db;
+    db.layers = {layerOf("0", 7), layerOf("RED", 1, "DASHED", 50), layerOf("GREEN", 3, "DOTTED", 35)};
+    Block& inner = db.blockFor("INNER");
+    inner.entities = {lineOn(1, "0"), lineOn(2, "0", 0, "BYBLOCK", -2), lineOn(3, "GREEN", 5), lineOn(4, "GREEN")};
+    Block& outer = db.blockFor("OUTER");
+    outer.entities = {insertOf(10, "INNER", "0", 0, "BYBLOCK", -2), lineOn(11, "0", 0)};
+    Block& model = db.modelSpace();
+    model.entities = {insertOf(20, "OUTER", "RED", 2, "CENTER", 70),  // yellow, own linetype and weight
+                      insertOf(21, "INNER", "RED", 256),               // by layer: red, dashed, 0.50
+                      lineOn(22, "0", 0, "BYBLOCK", -2)};
+    Looks sink;
+    Simplifier(db, sink).block(model, {});
+    const std::vector<Looks::Seen> expected = {
+        // OUTER on RED, yellow: INNER inside it inherits through the ByBlock reference
+        {1, "RED", 1, "DASHED", 50},    // layer 0, ByLayer: the reference's layer RED
+        {2, "RED", 2, "CENTER", 70},    // ByBlock twice over: OUTER's yellow, CENTER, 0.70
+        {3, "GREEN", 5, "DOTTED", 35},  // its own layer and colour
+        {4, "GREEN", 3, "DOTTED", 35},
+        {11, "RED", 2, "DASHED", 50},   // ByBlock colour, linetype and weight by its (inherited) layer
+        // INNER straight on RED, colour by layer
+        {1, "RED", 1, "DASHED", 50},
+        {2, "RED", 1, "DASHED", 50},
+        {3, "GREEN", 5, "DOTTED", 35},
+        {4, "GREEN", 3, "DOTTED", 35},
+        // ByBlock outside a block
+        {22, "0", 7, "CONTINUOUS", -3},
+    };
+    ASSERT_EQ(sink.seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sink.seen[i].handle, expected[i].handle);
+        EXPECT_EQ(sink.seen[i].layer, expected[i].layer);
+        EXPECT_EQ(sink.seen[i].color, expected[i].color);
+        EXPECT_EQ(sink.seen[i].linetype, expected[i].linetype);
+        EXPECT_EQ(sink.seen[i].lineWeight, expected[i].lineWeight);
+    }
+}
+
+// What a plot leaves out: frozen layers always, layers switched off and layers not plotted
+// ("Defpoints" whatever its flag) when asked. A reference on a layer switched off still shows the
+// parts of its block on other layers; one on a frozen layer shows nothing.
+TEST(Simplifier, LayersOffFrozenAndNotPlottedAreLeftOut)
+{
+    Database db;
+    db.layers = {layerOf("0", 7), layerOf("ON", 1), layerOf("OFF", 2), layerOf("FROZEN", 3), layerOf("NOPLOT", 4),
+                 layerOf("Defpoints", 5)};
+    db.findLayer("OFF")->off = true;
+    db.findLayer("FROZEN")->frozen = true;
+    db.findLayer("NOPLOT")->plottable = false;
+    db.blockFor("PART").entities = {lineOn(1, "0"), lineOn(2, "ON")};
+    db.modelSpace().entities = {lineOn(10, "ON"), lineOn(11, "OFF"), lineOn(12, "FROZEN"), lineOn(13, "NOPLOT"),
+                                lineOn(14, "Defpoints"), insertOf(20, "PART", "OFF", 256),
+                                insertOf(21, "PART", "FROZEN", 256), insertOf(22, "PART", "NOPLOT", 256)};
+    auto drawn = [&](bool plotting) {
+        SimplifyOptions options;
+        options.skipOffLayers = options.skipNonPlotLayers = plotting;
+        Looks sink;
+        Simplifier(db, sink, options).block(db.modelSpace(), {});
+        std::vector<Handle> handles;
+        for (const auto& s : sink.seen)
+            handles.push_back(s.handle);
+        return handles;
+    };
+    EXPECT_EQ(drawn(true), (std::vector<Handle>{10, 2, 2}));
+    // measuring keeps what is only switched off; frozen stays out
+    EXPECT_EQ(drawn(false), (std::vector<Handle>{10, 11, 13, 14, 1, 2, 1, 2}));
 }
