@@ -516,3 +516,29 @@ TEST(DwgSamples, BlocksListTheirEntitiesAndPolylinesTheirVertices)
         EXPECT_EQ(vertices, 13u) << file;
     }
 }
+
+// Real drawings of the 2018 format whose class lists hold maintenance releases above 255: the
+// whole list is read, numbered from 500 without a gap, and every object of a class number finds
+// its class.
+TEST(DwgRealDrawings, ClassListsAreReadWhole)
+{
+    const fs::path real = kSamples.parent_path() / "dwg-real";
+    if (!fs::exists(real)) GTEST_SKIP() << "real drawings not found at " << real;
+    const struct {
+        const char* file;
+        size_t atLeast;  // classes
+    } cases[] = {{"overlapped-lines.dwg", 600}, {"survey-test.dwg", 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        DwgFile f = readOrFail(real / c.file);
+        EXPECT_GE(f.classes.size(), c.atLeast);
+        for (size_t i = 0; i < f.classes.size(); ++i)
+            ASSERT_EQ(f.classes[i].number, 500 + i) << f.classes[i].dxfName.bytes;
+        for (const DwgDiagnostic& d : f.diagnostics)
+            EXPECT_EQ(d.message.find("class"), std::string::npos) << d.message;
+        size_t withoutClass = 0;
+        for (const auto& [h, o] : f.objects)
+            if (o.type >= 500 && !f.classForType(o.type)) ++withoutClass;
+        EXPECT_EQ(withoutClass, 0u);
+    }
+}
