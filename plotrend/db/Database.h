@@ -199,6 +199,8 @@ struct InsertData {
     double rotation = 0;
     int columns = 1, rows = 1;
     double columnSpacing = 0, rowSpacing = 0;
+    // The sheet views of 3D design programs: shown only through this paper viewport (0: anywhere).
+    Handle onlyInViewport = 0;
     std::vector<struct Entity> attributes;
 };
 

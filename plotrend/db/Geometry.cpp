@@ -527,12 +527,18 @@ bool Simplifier::hidden(const Entity& e, const Appearance& look) const
     if (layer->frozen && options_.skipFrozenLayers)
         return true;
     // A reference on a layer switched off or not plotted still shows the parts of its block that
-    // lie on other layers; those on layer 0 take its layer and go with it.
-    if (e.kind == EntityKind::Insert)
+    // lie on other layers (those on layer 0 take its layer and go with it); a viewport still
+    // shows model space, only its frame goes.
+    if (e.kind == EntityKind::Insert || e.kind == EntityKind::Viewport)
         return false;
-    if (layer->off && options_.skipOffLayers)
+    return layerSwitchedOff(*layer);
+}
+
+bool Simplifier::layerSwitchedOff(const Layer& layer) const
+{
+    if (layer.off && options_.skipOffLayers)
         return true;
-    return options_.skipNonPlotLayers && (!layer->plottable || upperCase(layer->name) == "DEFPOINTS");
+    return options_.skipNonPlotLayers && (!layer.plottable || upperCase(layer.name) == "DEFPOINTS");
 }
 
 void Simplifier::referencedBlock(const Block& block, const Matrix& transform, const Appearance& reference)
@@ -544,7 +550,8 @@ void Simplifier::referencedBlock(const Block& block, const Matrix& transform, co
 
 void Simplifier::entity(const Entity& e, const Matrix& t)
 {
-    if (e.invisible)
+    // an invisible viewport hides its frame, not the view of model space through it
+    if (e.invisible && e.kind != EntityKind::Viewport)
         return;
     const Appearance look = resolve(e);
     if (hidden(e, look))
@@ -705,7 +712,10 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                 if (d.id == 1 || d.status == 0)
                     return;  // the paper sheet itself, or a viewport switched off
                 if (options_.drawViewportContents)
-                    viewportContents(d, t);
+                    viewportContents(e, d, t);
+                const Layer* layer = db_.findLayer(look.layer);
+                if (e.invisible || (layer && layerSwitchedOff(*layer)))
+                    return;
                 const Vec3 c = d.center;
                 curve(e, t, {{c.x - d.width / 2, c.y - d.height / 2, 0}, {c.x + d.width / 2, c.y - d.height / 2, 0},
                              {c.x + d.width / 2, c.y + d.height / 2, 0}, {c.x - d.width / 2, c.y + d.height / 2, 0}}, true);
@@ -722,6 +732,8 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
 
 void Simplifier::insert(const Entity& e, const Matrix& t, const InsertData& d)
 {
+    if (d.onlyInViewport != 0 && options_.throughViewport != 0 && d.onlyInViewport != options_.throughViewport)
+        return;  // a sheet view of another viewport
     const Matrix ocs = t * Matrix::objectToWorld(e.extrusion);
     const Block* b = db_.findBlock(d.blockName);
     if (b) {
@@ -1159,7 +1171,7 @@ private:
 };
 }  // namespace
 
-void Simplifier::viewportContents(const ViewportData& vp, const Matrix& t)
+void Simplifier::viewportContents(const Entity& e, const ViewportData& vp, const Matrix& t)
 {
     const Block* model = db_.findBlock(Database::kModelSpace);
     if (!model || !(vp.width > 0) || !(vp.height > 0) || !(vp.viewHeight > 0))
@@ -1175,6 +1187,7 @@ void Simplifier::viewportContents(const ViewportData& vp, const Matrix& t)
     ClipSink clip(sink_, std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y), hidden);
     SimplifyOptions inner = options_;
     inner.drawViewportContents = false;
+    inner.throughViewport = e.handle;
     // curves are flattened in model units: keep the gaps the same on paper
     const double scale = vp.height / vp.viewHeight;
     if (inner.relativeTolerance <= 0 && scale > 0)

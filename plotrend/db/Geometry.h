@@ -93,6 +93,9 @@ struct SimplifyOptions {
     bool cornerInstancesOnly = false;
     // Paper-space viewports show model space through their frame, as plotted.
     bool drawViewportContents = true;
+    // The paper viewport model space is drawn through (0: model space as it is); references
+    // bound to another viewport are left out then.
+    Handle throughViewport = 0;
 };
 
 class Simplifier {
@@ -112,11 +115,13 @@ private:
     void patternLines(const Matrix& ocs, double elevation, const HatchPatternLine& family,
                       const std::vector<std::vector<Vec3>>& rings);
     void dashed(const Entity& e, const std::vector<Vec3>& points, bool closed);
-    void viewportContents(const ViewportData& viewport, const Matrix& t);
+    void viewportContents(const Entity& e, const ViewportData& viewport, const Matrix& t);
     int segmentsFor(double radius, double sweepRadians) const;
     // The appearance of an entity inside the block references being drawn.
     Appearance resolve(const Entity& e) const;
     bool hidden(const Entity& e, const Appearance& look) const;
+    // A layer switched off, or not to be plotted, where the options leave such layers out.
+    bool layerSwitchedOff(const Layer& layer) const;
     // Draws a block as the content of a reference (or a dimension) of the given appearance.
     void referencedBlock(const Block& block, const Matrix& transform, const Appearance& reference);
 

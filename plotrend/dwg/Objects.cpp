@@ -523,6 +523,9 @@ void ObjectParser::insert(bool multiple)
         if (!rel_.r2004plus()) d.attribs = {first, last};
         d.seqEnd = H();
     }
+    // The sheet view references of 3D design programs (a class of their own) name the paper
+    // viewport that shows them.
+    if (o_.type >= 500) d.viewport = H();
     o_.data = std::move(d);
 }
 
@@ -803,9 +806,15 @@ void ObjectParser::viewport()
         m_.RD2();
         m_.BS();
         if (rel_.r2007plus()) m_.BS();
-        uint32_t frozen = m_.BL();
-        (void)frozen;
+        const uint32_t frozen = m_.BL();
         d.statusFlags = m_.BL();
+        // The layers frozen in this viewport lead its handles (after the common ones).
+        if (!st_.h().canHold(frozen, 8)) {
+            st_.h().fail();
+            return;
+        }
+        for (uint32_t i = 0; i < frozen && st_.ok(); ++i)
+            d.frozenLayers.push_back(H());
     }
     o_.data = d;
 }
@@ -1157,6 +1166,9 @@ DwgKind kindFromClass(const DwgClass* c)
     if (n == "ACAD_PROXY_ENTITY") return DwgKind::Proxy;
     if (n == "ARC_DIMENSION") return DwgKind::DimArc;
     if (n == "LARGE_RADIAL_DIMENSION") return DwgKind::DimLargeRadial;
+    // The sheet views of drawings exported by 3D mechanical design programs: block references
+    // whose own data follows that of an ordinary INSERT.
+    if (n == "ACIDBLOCKREFERENCE") return DwgKind::Insert;
     return DwgKind::Other;
 }
 

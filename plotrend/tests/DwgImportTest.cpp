@@ -390,3 +390,58 @@ TEST(DwgImport, PasswordsKeyedByOtherWritersAndDamagedSecurity)
         EXPECT_NE(std::string(e.what()).find("security section"), std::string::npos) << e.what();
     }
 }
+
+namespace {
+class CountingSink final : public GeometrySink {
+public:
+    std::size_t strokes = 0;
+    void polyline(const Appearance&, const std::vector<Vec3>&, bool) override { ++strokes; }
+};
+
+std::size_t strokesOf(const Database& db, const Block& block)
+{
+    CountingSink sink;
+    Simplifier(db, sink).block(block, {});
+    return sink.strokes;
+}
+}  // namespace
+
+// Drawings exported by a 3D mechanical design program keep their sheet views as references of a
+// class of their own, each bound to the paper viewport that shows it: they are block references,
+// and each viewport shows its own view only.
+TEST(DwgImport, SheetViewsOfDesignProgramsAreDrawnInTheirViewports)
+{
+    const fs::path real = plotrend::test::sampleDrawings().parent_path() / "dwg-real";
+    if (!fs::exists(real))
+        GTEST_SKIP() << "real drawings not found";
+    for (const char* file : {"press-base.dwg", "press-slide.dwg"}) {
+        SCOPED_TRACE(file);
+        ReadReport report;
+        const Database db = readDrawingFile((real / file).string(), nullptr, false, {}, &report);
+        EXPECT_EQ(report.skippedEntities.count("ACIDBLOCKREFERENCE"), 0u);
+        std::set<Handle> viewports;
+        const Block* paper = db.findBlock(Database::kPaperSpace);
+        ASSERT_TRUE(paper);
+        for (const Entity& e : paper->entities)
+            if (auto* vp = std::get_if<ViewportData>(&e.data); vp && vp->id != 1)
+                viewports.insert(e.handle);
+        ASSERT_EQ(viewports.size(), 4u);
+        // each view in model space names one of the viewports, each a different one
+        std::set<Handle> bound;
+        std::size_t modelStrokes = 0;
+        for (const Entity& e : db.findBlock(Database::kModelSpace)->entities) {
+            const auto* insert = std::get_if<InsertData>(&e.data);
+            ASSERT_TRUE(insert) << e.typeName;
+            EXPECT_EQ(e.typeName, "ACIDBLOCKREFERENCE");
+            EXPECT_TRUE(viewports.count(insert->onlyInViewport));
+            bound.insert(insert->onlyInViewport);
+        }
+        EXPECT_EQ(bound.size(), 4u);
+        modelStrokes = strokesOf(db, *db.findBlock(Database::kModelSpace));
+        EXPECT_GT(modelStrokes, 150u);  // lines, ellipses and splines in their hundreds
+        // the sheet: its border and title block, and every view once, not every view four times
+        const std::size_t sheetStrokes = strokesOf(db, *paper);
+        EXPECT_GT(sheetStrokes, modelStrokes);
+        EXPECT_LT(sheetStrokes, 2 * modelStrokes);
+    }
+}

@@ -397,17 +397,17 @@ TEST(Extents, InsertsArraysAndCyclesAreTransformed)
     mark.entities.push_back(line);
     Entity self;  // a block that inserts itself must not hang the measuring
     self.kind = EntityKind::Insert;
-    self.data = InsertData{"MARK", {}, {1, 1, 1}, 0, 1, 1, 0, 0, {}};
+    self.data = InsertData{"MARK", {}, {1, 1, 1}, 0, 1, 1, 0, 0, 0, {}};
     mark.entities.push_back(self);
 
     struct Case { const char* name; InsertData insert; Box expected; };
     auto box = [](double x0, double y0, double x1, double y1) { Box b; b.add(Vec3{x0, y0, 0}); b.add(Vec3{x1, y1, 0}); return b; };
     const Case cases[] = {
-        {"moved", {"MARK", {10, 10, 0}, {1, 1, 1}, 0, 1, 1, 0, 0, {}}, box(10, 10, 12, 10)},
-        {"scaled", {"MARK", {0, 0, 0}, {3, 1, 1}, 0, 1, 1, 0, 0, {}}, box(0, 0, 6, 0)},
-        {"rotated", {"MARK", {0, 0, 0}, {1, 1, 1}, 90, 1, 1, 0, 0, {}}, box(0, 0, 0, 2)},
-        {"mirrored", {"MARK", {0, 0, 0}, {-1, 1, 1}, 0, 1, 1, 0, 0, {}}, box(-2, 0, 0, 0)},
-        {"array", {"MARK", {0, 0, 0}, {1, 1, 1}, 0, 1000000, 3, 5, 7, {}}, box(0, 0, 4999997, 14)},
+        {"moved", {"MARK", {10, 10, 0}, {1, 1, 1}, 0, 1, 1, 0, 0, 0, {}}, box(10, 10, 12, 10)},
+        {"scaled", {"MARK", {0, 0, 0}, {3, 1, 1}, 0, 1, 1, 0, 0, 0, {}}, box(0, 0, 6, 0)},
+        {"rotated", {"MARK", {0, 0, 0}, {1, 1, 1}, 90, 1, 1, 0, 0, 0, {}}, box(0, 0, 0, 2)},
+        {"mirrored", {"MARK", {0, 0, 0}, {-1, 1, 1}, 0, 1, 1, 0, 0, 0, {}}, box(-2, 0, 0, 0)},
+        {"array", {"MARK", {0, 0, 0}, {1, 1, 1}, 0, 1000000, 3, 5, 7, 0, {}}, box(0, 0, 4999997, 14)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
