@@ -523,7 +523,7 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
     else if (type == "TRACE") { e.kind = EntityKind::Trace; e.data = QuadData{}; }
     else if (type == "3DFACE") { e.kind = EntityKind::Face3d; e.data = QuadData{}; }
     else if (type == "VIEWPORT") { e.kind = EntityKind::Viewport; e.data = ViewportData{}; }
-    else if (type == "IMAGE") { e.kind = EntityKind::Image; e.data = ImageData{}; }
+    else if (type == "IMAGE" || type == "WIPEOUT") { e.kind = EntityKind::Image; e.data = ImageData{}; }
     else if (type == "RAY") { e.kind = EntityKind::Ray; e.data = RayData{}; }
     else if (type == "XLINE") { e.kind = EntityKind::XLine; e.data = RayData{}; }
     else {

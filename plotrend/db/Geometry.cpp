@@ -722,7 +722,25 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
             } else if constexpr (std::is_same_v<T, ImageData>) {
                 const Vec3 u = d.uVector * d.pixelsU, v = d.vVector * d.pixelsV;
                 const Vec3 o = d.insertion;
-                curve(e, t, {o, o + u, o + u + v, o + v}, true);
+                if (e.typeName != "WIPEOUT" || d.clipBoundary.size() < 2) {
+                    curve(e, t, {o, o + u, o + u + v, o + v}, true);
+                    return;
+                }
+                // A wipeout is drawn as its frame: its boundary, in pixels from the top left
+                // corner of its image (two points: the corners of a rectangle).
+                auto toWorld = [&](double px, double py) {
+                    return o + d.uVector * (px + 0.5) + d.vVector * (d.pixelsV - (py + 0.5));
+                };
+                std::vector<Vec3> frame;
+                const std::vector<Vec3>& b = d.clipBoundary;
+                if (b.size() == 2) {
+                    for (const auto& [px, py] : {std::pair{b[0].x, b[0].y}, {b[1].x, b[0].y}, {b[1].x, b[1].y}, {b[0].x, b[1].y}})
+                        frame.push_back(toWorld(px, py));
+                } else {
+                    for (const Vec3& p : b)
+                        frame.push_back(toWorld(p.x, p.y));
+                }
+                curve(e, t, std::move(frame), true);
             } else if constexpr (std::is_same_v<T, RayData>) {
                 // infinite lines have no extent and are not drawn by plotting
             }

@@ -1144,7 +1144,8 @@ bool ObjectParser::parse()
     case DwgKind::Ucs: namedEntry(); break;
     case DwgKind::Dictionary: dictionary(); break;
     case DwgKind::Layout: layout(); break;
-    case DwgKind::Image: image(); break;
+    case DwgKind::Image:
+    case DwgKind::Wipeout: image(); break;  // a wipeout is an image without picture
     case DwgKind::ImageDef: imageDef(); break;
     default: return false;
     }

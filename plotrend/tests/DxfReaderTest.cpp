@@ -208,15 +208,15 @@ TEST(DxfReader, SampleDrawingsOfEveryRelease)
     const fs::path dir = plotrend::test::sampleDrawings();
     if (dir.empty())
         GTEST_SKIP() << "shared sample drawings not found";
-    // Counts as ezdxf reports them, less the kinds the database does not hold (REGION, WIPEOUT,
+    // Counts as ezdxf reports them, less the kinds the database does not hold (REGION,
     // 3DSOLID, MLINE, TOLERANCE, ACAD_TABLE, MULTILEADER, LIGHT).
     struct Case { const char* file; const char* version; int layers; int model; std::vector<std::string> layouts; };
     const Case cases[] = {
-        {"example_r13.dxf", "AC1012", 5, 60, {"Model", "Layout1"}},
-        {"example_r14.dxf", "AC1014", 5, 59, {"Model", "Layout1"}},
-        {"example_2000.dxf", "AC1015", 5, 58, {"Layout1", "Layout2", "Model"}},
-        {"example_2018.dxf", "AC1032", 5, 58, {"Layout1", "Layout2", "Model"}},
-        {"example_2018.dxfb", "AC1032", 3, 37, {"Layout1", "Layout2", "Model"}},
+        {"example_r13.dxf", "AC1012", 5, 62, {"Model", "Layout1"}},
+        {"example_r14.dxf", "AC1014", 5, 61, {"Model", "Layout1"}},
+        {"example_2000.dxf", "AC1015", 5, 60, {"Layout1", "Layout2", "Model"}},
+        {"example_2018.dxf", "AC1032", 5, 60, {"Layout1", "Layout2", "Model"}},
+        {"example_2018.dxfb", "AC1032", 3, 38, {"Layout1", "Layout2", "Model"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -826,4 +826,36 @@ TEST(Simplifier, LayersOffFrozenAndNotPlottedAreLeftOut)
     EXPECT_EQ(drawn(true), (std::vector<Handle>{10, 2, 2}));
     // measuring keeps what is only switched off; frozen stays out
     EXPECT_EQ(drawn(false), (std::vector<Handle>{10, 11, 13, 14, 1, 2, 1, 2}));
+}
+
+// A wipeout is drawn as its frame: the boundary, in pixels from the top left corner of its one
+// pixel image, as a polygon or as the two corners of a rectangle.
+TEST(Simplifier, WipeoutsDrawTheirFrame)
+{
+    auto wipeout = [](const std::string& boundary) {
+        return "0\nSECTION\n2\nENTITIES\n0\nWIPEOUT\n8\n0\n10\n100\n20\n200\n30\n0\n11\n10\n21\n0\n31\n0\n12\n0\n22\n10\n32\n0\n"
+               "13\n1\n23\n1\n" + boundary + "0\nENDSEC\n0\nEOF\n";
+    };
+    const struct {
+        const char* name;
+        std::string boundary;
+        std::vector<Vec3> frame;
+    } cases[] = {
+        {"polygon", "71\n2\n91\n4\n14\n-0.5\n24\n-0.5\n14\n0.5\n24\n-0.5\n14\n0\n24\n0.5\n14\n-0.5\n24\n-0.5\n",
+         {{100, 210, 0}, {110, 210, 0}, {105, 200, 0}, {100, 210, 0}}},
+        {"rectangle", "71\n1\n91\n2\n14\n-0.5\n24\n-0.5\n14\n0.5\n24\n0.5\n",
+         {{100, 210, 0}, {110, 210, 0}, {110, 200, 0}, {100, 200, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Database db = readDxf(wipeout(c.boundary), "wipeout.dxf");
+        Collect sink;
+        Simplifier(db, sink).block(*db.findBlock(Database::kModelSpace), {});
+        ASSERT_EQ(sink.lines.size(), 1u);
+        ASSERT_EQ(sink.lines[0].size(), c.frame.size());
+        for (std::size_t i = 0; i < c.frame.size(); ++i) {
+            EXPECT_NEAR(sink.lines[0][i].x, c.frame[i].x, 1e-9) << i;
+            EXPECT_NEAR(sink.lines[0][i].y, c.frame[i].y, 1e-9) << i;
+        }
+    }
 }
