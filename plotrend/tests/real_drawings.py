@@ -63,7 +63,7 @@ def main(argv):
                 continue
             opened += 1
             # a short relative output name: the tool's output paths are limited in length
-            convert = subprocess.run([plotrend, "convert", path, "out.plt", "--width", "297", "--height", "210",
+            convert = subprocess.run([plotrend, "convert", os.path.abspath(path), "out.plt", "--width", "297", "--height", "210",
                                       "--units", "mm"], capture_output=True, text=True, errors="replace",
                                      cwd=work, timeout=300)
             if convert.returncode != 0:
