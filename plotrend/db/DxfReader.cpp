@@ -516,6 +516,8 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
     else if (type == "ATTDEF") { e.kind = EntityKind::AttDef; e.data = TextData{}; }
     else if (type == "MTEXT") { e.kind = EntityKind::MText; e.data = MTextData{}; }
     else if (type == "INSERT" || type == "MINSERT") { e.kind = EntityKind::Insert; e.data = InsertData{}; }
+    // a table is a block reference to the anonymous block that holds its picture
+    else if (type == "ACAD_TABLE") { e.kind = EntityKind::Insert; e.data = InsertData{}; }
     else if (type == "DIMENSION" || type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") { e.kind = EntityKind::Dimension; e.data = DimensionData{}; }
     else if (type == "LEADER") { e.kind = EntityKind::Leader; e.data = LeaderData{}; }
     else if (type == "HATCH") { e.kind = EntityKind::Hatch; e.data = HatchData{}; }
@@ -654,6 +656,8 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
                     if (c == 50) { d.rotation = v * kRadiansToDegrees; hasMTextRotation = true; return true; }
                     if (c == 44) { d.lineSpacing = v; return true; }
                 } else if constexpr (std::is_same_v<T, InsertData>) {
+                    if (subclass == "AcDbTable")
+                        return false;  // the table's own data, not its reference
                     if (c == 2) { d.blockName = text(g); return true; }
                     if (isAxisOf(c, 10)) { setAxis(d.insertion, c, 10, v); return true; }
                     if (c == 41) { d.scale.x = v; return true; }

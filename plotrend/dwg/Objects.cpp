@@ -97,7 +97,11 @@ using detail::Streams;
 // Reads the fields of one record kind. `self` is the object's handle (for relative references).
 class ObjectParser {
 public:
-    ObjectParser(Streams& st, const Release& rel, DwgObject& o) : st_(st), m_(st.main), rel_(rel), o_(o) {}
+    // `sheetView`: the object is a sheet view reference of a 3D design program.
+    ObjectParser(Streams& st, const Release& rel, DwgObject& o, bool sheetView = false)
+        : st_(st), m_(st.main), rel_(rel), o_(o), sheetView_(sheetView)
+    {
+    }
 
     uint64_t H() { return st_.h().H().resolve(o_.handle); }
     DwgText T() { return st_.text(); }
@@ -152,6 +156,7 @@ private:
     BitReader& m_;
     const Release& rel_;
     DwgObject& o_;
+    bool sheetView_;
 };
 
 void ObjectParser::line()
@@ -525,7 +530,7 @@ void ObjectParser::insert(bool multiple)
     }
     // The sheet view references of 3D design programs (a class of their own) name the paper
     // viewport that shows them.
-    if (o_.type >= 500) d.viewport = H();
+    if (sheetView_) d.viewport = H();
     o_.data = std::move(d);
 }
 
@@ -1170,6 +1175,8 @@ DwgKind kindFromClass(const DwgClass* c)
     // The sheet views of drawings exported by 3D mechanical design programs: block references
     // whose own data follows that of an ordinary INSERT.
     if (n == "ACIDBLOCKREFERENCE") return DwgKind::Insert;
+    // A table is a block reference to the anonymous block that holds its picture.
+    if (n == "ACAD_TABLE") return DwgKind::Insert;
     return DwgKind::Other;
 }
 
@@ -1369,7 +1376,8 @@ bool readObject(std::span<const uint8_t> objects, uint64_t offset, const Release
         why = "object handle references cut short";
         return false;
     }
-    ObjectParser parser(st, rel, o);
+    const DwgClass* cls = o.type >= 500 ? file.classForType(o.type) : nullptr;
+    ObjectParser parser(st, rel, o, cls && cls->dxfName.bytes == "ACIDBLOCKREFERENCE");
     fieldsKnown = parser.parse();
     o.parsed = fieldsKnown && st.ok();
     return true;

@@ -445,3 +445,34 @@ TEST(DwgImport, SheetViewsOfDesignProgramsAreDrawnInTheirViewports)
         EXPECT_LT(sheetStrokes, 2 * modelStrokes);
     }
 }
+
+// A table is drawn as the reference to the anonymous block that holds its picture (its grid
+// lines and cell texts), the same from the DWG drawing as from its DXF twin.
+TEST(DwgImport, TablesAreDrawnFromTheirBlock)
+{
+    const fs::path root = plotrend::test::sampleDrawings();
+    if (root.empty())
+        GTEST_SKIP() << "sample drawings not found";
+    std::vector<Box> boxes;
+    for (const char* file : {"example_2018.dwg", "example_2018.dxf", "example_2007.dwg"}) {
+        SCOPED_TRACE(file);
+        const Database db = readDrawingFile((root / file).string(), nullptr);
+        const Entity* table = nullptr;
+        for (const Entity& e : db.findBlock(Database::kModelSpace)->entities)
+            if (e.typeName == "ACAD_TABLE")
+                table = &e;
+        ASSERT_TRUE(table);
+        const auto& insert = std::get<InsertData>(table->data);
+        const Block* picture = db.findBlock(insert.blockName);
+        ASSERT_TRUE(picture) << insert.blockName;
+        EXPECT_GT(picture->entities.size(), 10u);
+        Database only = db;
+        only.findBlock(Database::kModelSpace)->entities = {*table};
+        boxes.push_back(blockExtents(only, *only.findBlock(Database::kModelSpace)));
+        ASSERT_FALSE(boxes.back().empty());
+    }
+    for (const Box& box : boxes) {
+        EXPECT_NEAR(box.min.x, boxes[0].min.x, 1e-6);
+        EXPECT_NEAR(box.max.y, boxes[0].max.y, 1e-6);
+    }
+}

@@ -206,6 +206,8 @@ std::map<std::string, int> dwgEntityCounts(const DwgFile& f, bool includeUnknown
             if (!includeUnknownClasses) continue;
             const DwgClass* c = f.classForType(o.type);
             ++counts[c ? c->dxfName.bytes : "?"];
+        } else if (const DwgClass* c = o.type >= 500 ? f.classForType(o.type) : nullptr) {
+            ++counts[c->dxfName.bytes];  // a class read as a known kind (a table as a reference)
         } else {
             ++counts[kindName(o.kind)];
         }
@@ -231,7 +233,7 @@ struct Twin {
 // The R13 and R14 DXF twins were written by a later program that exploded the objects those
 // releases cannot hold in DXF (tables, arc dimensions, lights, multileaders) into plain entities,
 // so the counts of these kinds legitimately differ there.
-const std::set<std::string> kExplodedInOldDxf = {"ARC", "ARC_DIMENSION", "INSERT", "LINE", "MTEXT", "POINT", "SOLID",
+const std::set<std::string> kExplodedInOldDxf = {"ACAD_TABLE", "ARC", "ARC_DIMENSION", "INSERT", "LINE", "MTEXT", "POINT", "SOLID",
                                                  "VIEWPORT", "ACAD_PROXY_ENTITY"};
 
 class DwgTwinTest : public ::testing::TestWithParam<Twin> {};
@@ -351,7 +353,8 @@ TEST_P(DwgTwinTest, MatchesItsDxfTwin)
     std::vector<int> lwCounts;
     std::vector<std::string> texts;
     for (const auto& [handle, o] : f.objects) {
-        if (auto* i = std::get_if<DwgInsert>(&o.data)) inserts.push_back({i->insertion.x, i->insertion.y, i->insertion.z});
+        if (auto* i = std::get_if<DwgInsert>(&o.data); i && o.type < 500)
+            inserts.push_back({i->insertion.x, i->insertion.y, i->insertion.z});
         if (auto* l = std::get_if<DwgLwPolyline>(&o.data)) lwCounts.push_back(static_cast<int>(l->vertices.size()));
         if (auto* t = std::get_if<DwgTextData>(&o.data)) texts.push_back(t->value.bytes);
     }
