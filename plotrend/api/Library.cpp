@@ -124,11 +124,25 @@ void buildLayoutList(LibraryState& s)
     }
 }
 
+// The repairs of a damaged file and the kinds of entity left out, as warnings: the drawing is
+// open, but the user should know that its plot may miss something.
+void reportReading(const db::ReadReport& report)
+{
+    constexpr std::size_t kMostNotes = 20;  // a badly damaged drawing has thousands
+    for (std::size_t i = 0; i < report.diagnostics.size() && i < kMostNotes; ++i)
+        reportError(kWarning, report.diagnostics[i]);
+    if (report.diagnostics.size() > kMostNotes)
+        reportError(kWarning, std::to_string(report.diagnostics.size() - kMostNotes) + " more notes of the reader");
+    for (const auto& [type, count] : report.skippedEntities)
+        reportError(kWarning, "not drawn: " + std::to_string(count) + " " + type + " (" + db::whyNotDrawn(type) + ")");
+}
+
 }  // namespace
 
 void closeDrawing()
 {
     LibraryState& s = state();
+    s.readReport = {};
     s.layouts.clear();
     s.fonts.reset();
     s.drawing.reset();
@@ -161,8 +175,10 @@ bool openDrawing(const std::string& file)
             progress.compute();
         };
         // DXF or DWG, told apart by the file's first bytes rather than by its extension.
-        auto drawing = std::make_unique<db::Database>(db::readDrawing(bytes, file, &s.host, false, options));
+        auto drawing =
+            std::make_unique<db::Database>(db::readDrawing(bytes, file, &s.host, false, options, &s.readReport));
         bytes.clear();
+        reportReading(s.readReport);
         db::resolveXrefs(*drawing, s.host, options);
         s.fonts = std::make_unique<db::FontService>(s.host, file);
         s.fonts->setCodePage(drawing->header.codePage);

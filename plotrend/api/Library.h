@@ -2,6 +2,7 @@
 // The process-wide state behind the C interface: one open drawing with its layout and layer
 // lists, the host services, the callbacks, the status word and the progress tracker.
 #include "plotrend/db/Database.h"
+#include "plotrend/db/DxfReader.h"
 #include "plotrend/db/Fonts.h"
 #include "plotrend/db/HostServices.h"
 #include "plotrend/plotrend.h"
@@ -30,6 +31,8 @@ struct LibraryState {
     // Layout list: index 0 the model layout, then the paper layouts that hold an entity, in the
     // order of the layout dictionary. Null marks an empty entry (a drawing without a model layout).
     std::vector<const db::Layout*> layouts;
+    // What the reader left out of the open drawing (kinds it cannot draw) and what it repaired.
+    db::ReadReport readReport;
     db::HostServices host;
     PLOTREND_ERROR_CALLBACK errorCallback;
     PLOTREND_PROGRESS_CALLBACK progressCallback;
@@ -46,6 +49,10 @@ struct LibraryState {
 };
 
 LibraryState& state();
+
+// The code of a warning through the error callback: the work goes on (callers treat it as a
+// notice, like the corrections of output options).
+constexpr int kWarning = 200;
 
 // Calls the error callback (null texts become empty strings).
 void reportError(int code, const std::string& text1 = {}, const std::string& text2 = {}, const std::string& text3 = {});

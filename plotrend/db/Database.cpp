@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace plotrend::db {
 
@@ -39,6 +40,26 @@ const char* entityKindName(EntityKind kind)
     case EntityKind::XLine: return "XLINE";
     }
     return "?";
+}
+
+std::string whyNotDrawn(const std::string& typeName)
+{
+    struct Reason {
+        std::string_view types;  // space-separated DXF type names
+        const char* reason;
+    };
+    static constexpr Reason kReasons[] = {
+        {" 3DSOLID BODY REGION SURFACE PLANESURFACE EXTRUDEDSURFACE LOFTEDSURFACE REVOLVEDSURFACE SWEPTSURFACE"
+         " NURBSURFACE MESH ",
+         "a 3D solid or surface kept only as modeler data, with nothing drawable"},
+        {" OLE2FRAME OLEFRAME ", "an object embedded from another program"},
+        {" ACAD_PROXY_ENTITY ", "a proxy entity without graphics of its own"},
+    };
+    const std::string key = " " + typeName + " ";
+    for (const Reason& r : kReasons)
+        if (r.types.find(key) != std::string_view::npos)
+            return r.reason;
+    return "a kind of entity this library does not draw";
 }
 
 Block* Database::findBlock(const std::string& name)

@@ -121,6 +121,9 @@ enum class EntityKind {
     Dimension, Leader, Hatch, Solid, Trace, Face3d, Viewport, Image, Ray, XLine
 };
 const char* entityKindName(EntityKind kind);  // the DXF type name ("LINE", "LWPOLYLINE" is "POLYLINE")
+// Why an entity of a kind the database does not hold (by its DXF type name) is not drawn, for
+// the warning that tells the user.
+std::string whyNotDrawn(const std::string& typeName);
 
 struct LineData { Vec3 start, end; };
 struct PointData { Vec3 position; };
@@ -196,6 +199,8 @@ struct InsertData {
     double rotation = 0;
     int columns = 1, rows = 1;
     double columnSpacing = 0, rowSpacing = 0;
+    // The sheet views of 3D design programs: shown only through this paper viewport (0: anywhere).
+    Handle onlyInViewport = 0;
     std::vector<struct Entity> attributes;
 };
 

@@ -466,6 +466,10 @@ std::optional<Entity> Importer::convert(const DwgObject& o)
 {
     Entity e;
     e.typeName = kindName(o.kind);
+    // an entity of a class read as one of the known kinds keeps its own name
+    if (o.type >= 500)
+        if (const DwgClass* c = file_.classForType(o.type); c && !c->dxfName.bytes.empty())
+            e.typeName = c->dxfName.bytes;
     common(o, e);
     auto textData = [this](const DwgTextData& t) {
         TextData d;
@@ -621,6 +625,7 @@ std::optional<Entity> Importer::convert(const DwgObject& o)
                 i.rows = d.rows;
                 i.columnSpacing = d.columnSpacing;
                 i.rowSpacing = d.rowSpacing;
+                i.onlyInViewport = d.viewport;
                 for (uint64_t ah : d.attribs) {
                     const DwgObject* ao = file_.find(ah);
                     if (!ao || ao->kind != DwgKind::Attrib)
@@ -764,6 +769,7 @@ std::optional<Entity> Importer::convert(const DwgObject& o)
                 v.viewTarget = vec(d.viewTarget);
                 v.twist = d.twist * kRadiansToDegrees;
                 v.flags = static_cast<int>(d.statusFlags);
+                v.frozenLayers.assign(d.frozenLayers.begin(), d.frozenLayers.end());
                 e.data = std::move(v);
             } else {
                 return false;

@@ -85,7 +85,21 @@ void DxfGroupReader::fail(const std::string& what) const
     throw DatabaseError("DXF read error at " + position() + ": " + what);
 }
 
-bool DxfGroupReader::next(Group& group) { return binary_ ? nextBinary(group) : nextAscii(group); }
+void DxfGroupReader::failCutShort(const std::string& what)
+{
+    cutShort_ = true;
+    fail(what);
+}
+
+bool DxfGroupReader::next(Group& group)
+{
+    // Comments (group code 999) may stand anywhere in a file and carry nothing of the drawing.
+    bool have = false;
+    do
+        have = binary_ ? nextBinary(group) : nextAscii(group);
+    while (have && group.code == 999);
+    return have;
+}
 
 bool DxfGroupReader::readLine(std::string_view& line)
 {
@@ -117,7 +131,7 @@ bool DxfGroupReader::nextAscii(Group& group)
         fail("invalid group code '" + std::string(codeLine.substr(0, 40)) + "'");
     std::string_view value;
     if (!readLine(value))
-        fail("file ends after group code " + std::to_string(code));
+        failCutShort("file ends after group code " + std::to_string(code));
     group.code = code;
     group.number = 0;
     group.integer = 0;
@@ -158,7 +172,7 @@ bool DxfGroupReader::nextBinary(Group& group)
 {
     auto need = [&](std::size_t count, const char* what) {
         if (bytes_.size() - offset_ < count)
-            fail(std::string("file ends inside ") + what);
+            failCutShort(std::string("file ends inside ") + what);
     };
     if (offset_ >= bytes_.size())
         return false;
@@ -226,7 +240,7 @@ bool DxfGroupReader::nextBinary(Group& group)
         const char* begin = bytes_.data() + offset_;
         const void* end = std::memchr(begin, '\0', bytes_.size() - offset_);
         if (!end)
-            fail("unterminated text");
+            failCutShort("unterminated text");
         std::size_t length = static_cast<std::size_t>(static_cast<const char*>(end) - begin);
         group.text = bytes_.substr(offset_, length);
         offset_ += length + 1;

@@ -41,19 +41,24 @@ public:
     bool isBinary() const { return binary_; }
     // Where the reader stands, for error texts: "line N" or "byte offset N".
     std::string position() const;
+    // True after next() failed because the data ended inside a group (a file cut short), not
+    // because a group was malformed.
+    bool cutShort() const { return cutShort_; }
     double fraction() const { return bytes_.empty() ? 1.0 : static_cast<double>(offset_) / static_cast<double>(bytes_.size()); }
 
 private:
     bool nextAscii(Group& group);
     bool nextBinary(Group& group);
     [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void failCutShort(const std::string& what);
     bool readLine(std::string_view& line);
 
     std::string_view bytes_;
     std::size_t offset_ = 0;
     std::size_t line_ = 0;
     bool binary_ = false;
-    bool oneByteCodes_ = false;  // binary R12 writes one-byte group codes (255 escapes to two)
+    bool oneByteCodes_ = false;
+    bool cutShort_ = false;  // binary R12 writes one-byte group codes (255 escapes to two)
 };
 
 // The handle value of a hexadecimal handle text; 0 for an empty or malformed one.

@@ -63,9 +63,27 @@ private:
             if (options_.progress)
                 options_.progress(groups_.fraction());
         }
-        have_ = groups_.next(lookahead_);
+        try {
+            have_ = groups_.next(lookahead_);
+        } catch (const DatabaseError& e) {
+            // A file that breaks off inside its last group keeps what came before it; a
+            // malformed group anywhere else cannot be read past.
+            if (!groups_.cutShort())
+                throw;
+            warn(std::string(e.what()) + "; the rest of the file is missing");
+            have_ = false;
+        }
         return have_;
     }
+    // A repair of a damaged file: the reading goes on, the caller is told.
+    void warn(const std::string& text)
+    {
+        if (report_)
+            report_->diagnostics.push_back(text);
+    }
+    // The end of the current section: its ENDSEC, or where a section without one is followed by
+    // the next section, the EOF record or the end of the data.
+    bool atSectionEnd() const { return !have_ || peekType("ENDSEC") || peekType("SECTION") || peekType("EOF"); }
     // Reads the record that starts at the lookahead 0-group; false at the end of the data.
     bool nextRecord(Record& record)
     {
@@ -90,6 +108,8 @@ private:
     void readBlocks();
     void readEntities();
     void readObjects();
+    // The records of a section after its SECTION record, up to where it ends.
+    void readSectionBody(const std::string& name);
     void skipSection();
     void finish();
 
@@ -117,21 +137,23 @@ private:
 Database Reader::run()
 {
     fetch();
-    while (have_ && lookahead_.code == 999)
-        fetch();  // comments before the first section
     if (!have_)
         throw DatabaseError("DXF read error: the file is empty");
     Record record;
     bool sawEof = false;
     bool sawSection = false;
+    bool brokeOff = false;  // the end of the data came inside a section
     while (nextRecord(record)) {
         if (record.type == "EOF") {
             sawEof = true;
             break;
         }
-        if (record.type != "SECTION")
-            throw DatabaseError("DXF read error at " + groups_.position() + ": SECTION expected, found '" +
-                                record.type.substr(0, 40) + "'");
+        if (record.type != "SECTION") {
+            // An ENDSEC too many, or records outside any section: left out, as other readers do.
+            warn("DXF repaired at " + groups_.position() + ": '" + record.type.substr(0, 40) +
+                 "' outside a section is skipped");
+            continue;
+        }
         sawSection = true;
         std::string name;
         for (const Group& g : record.groups)
@@ -141,31 +163,54 @@ Database Reader::run()
             }
         if (name == "HEADER")
             readHeader(record);
-        else if (name == "TABLES")
-            readTables();
-        else if (name == "BLOCKS")
-            readBlocks();
-        else if (name == "ENTITIES")
-            readEntities();
-        else if (name == "OBJECTS")
-            readObjects();
         else
-            skipSection();
-        if (!peekType("ENDSEC"))
-            throw DatabaseError("DXF read error at " + groups_.position() + ": the file ends inside section " + name);
-        nextRecord(record);  // ENDSEC
+            readSectionBody(name);
+        // A stray ENDSEC inside a section: what follows it up to the next section still belongs
+        // to the section (header variables come as groups of the ENDSEC record itself).
+        while (peekType("ENDSEC")) {
+            nextRecord(record);
+            const bool headerGoesOn = name == "HEADER" && !record.groups.empty();
+            if (!headerGoesOn && (!have_ || peekType("SECTION") || peekType("EOF")))
+                break;
+            warn("DXF repaired at " + groups_.position() + ": an ENDSEC inside section " + name + " is skipped");
+            if (headerGoesOn)
+                readHeader(record);
+            else
+                readSectionBody(name);
+        }
+        if (!have_ && record.type != "ENDSEC") {
+            warn("DXF repaired: the file ends inside section " + name);
+            brokeOff = true;
+        } else if (record.type != "ENDSEC") {
+            warn("DXF repaired at " + groups_.position() + ": section " + name + " has no ENDSEC");
+        }
     }
     if (!sawSection)
         throw DatabaseError("DXF read error: no section found, the file is not a DXF drawing");
-    (void)sawEof;  // a missing EOF after a complete section is tolerated
+    if (!sawEof && !brokeOff)
+        warn("DXF repaired: the file has no EOF record");
     finish();
     return std::move(db_);
+}
+
+void Reader::readSectionBody(const std::string& name)
+{
+    if (name == "TABLES")
+        readTables();
+    else if (name == "BLOCKS")
+        readBlocks();
+    else if (name == "ENTITIES")
+        readEntities();
+    else if (name == "OBJECTS")
+        readObjects();
+    else
+        skipSection();
 }
 
 void Reader::skipSection()
 {
     Record record;
-    while (have_ && !peekType("ENDSEC"))
+    while (!atSectionEnd())
         nextRecord(record);
 }
 
@@ -214,7 +259,7 @@ void Reader::readHeader(const Record& section)
 void Reader::readTables()
 {
     Record record;
-    while (have_ && !peekType("ENDSEC")) {
+    while (!atSectionEnd()) {
         nextRecord(record);
         const std::string& type = record.type;
         bool inXdata = false;
@@ -328,7 +373,7 @@ void Reader::readTables()
 void Reader::readBlocks()
 {
     Record record;
-    while (have_ && !peekType("ENDSEC")) {
+    while (!atSectionEnd()) {
         nextRecord(record);
         if (record.type != "BLOCK")
             continue;  // stray records between blocks are ignored
@@ -352,7 +397,7 @@ void Reader::readBlocks()
         block.xrefPath = header.xrefPath;
         if (header.recordHandle)
             block.recordHandle = header.recordHandle;
-        while (have_ && !peekType("ENDBLK") && !peekType("ENDSEC") && !peekType("BLOCK")) {
+        while (!atSectionEnd() && !peekType("ENDBLK") && !peekType("BLOCK")) {
             Record entity;
             nextRecord(entity);
             readEntityInto(entity, &block.entities);
@@ -365,7 +410,7 @@ void Reader::readBlocks()
 void Reader::readEntities()
 {
     Record record;
-    while (have_ && !peekType("ENDSEC")) {
+    while (!atSectionEnd()) {
         nextRecord(record);
         readEntityInto(record, &entitiesSection_);
     }
@@ -471,6 +516,8 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
     else if (type == "ATTDEF") { e.kind = EntityKind::AttDef; e.data = TextData{}; }
     else if (type == "MTEXT") { e.kind = EntityKind::MText; e.data = MTextData{}; }
     else if (type == "INSERT" || type == "MINSERT") { e.kind = EntityKind::Insert; e.data = InsertData{}; }
+    // a table is a block reference to the anonymous block that holds its picture
+    else if (type == "ACAD_TABLE") { e.kind = EntityKind::Insert; e.data = InsertData{}; }
     else if (type == "DIMENSION" || type == "ARC_DIMENSION" || type == "LARGE_RADIAL_DIMENSION") { e.kind = EntityKind::Dimension; e.data = DimensionData{}; }
     else if (type == "LEADER") { e.kind = EntityKind::Leader; e.data = LeaderData{}; }
     else if (type == "HATCH") { e.kind = EntityKind::Hatch; e.data = HatchData{}; }
@@ -478,7 +525,7 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
     else if (type == "TRACE") { e.kind = EntityKind::Trace; e.data = QuadData{}; }
     else if (type == "3DFACE") { e.kind = EntityKind::Face3d; e.data = QuadData{}; }
     else if (type == "VIEWPORT") { e.kind = EntityKind::Viewport; e.data = ViewportData{}; }
-    else if (type == "IMAGE") { e.kind = EntityKind::Image; e.data = ImageData{}; }
+    else if (type == "IMAGE" || type == "WIPEOUT") { e.kind = EntityKind::Image; e.data = ImageData{}; }
     else if (type == "RAY") { e.kind = EntityKind::Ray; e.data = RayData{}; }
     else if (type == "XLINE") { e.kind = EntityKind::XLine; e.data = RayData{}; }
     else {
@@ -609,6 +656,8 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
                     if (c == 50) { d.rotation = v * kRadiansToDegrees; hasMTextRotation = true; return true; }
                     if (c == 44) { d.lineSpacing = v; return true; }
                 } else if constexpr (std::is_same_v<T, InsertData>) {
+                    if (subclass == "AcDbTable")
+                        return false;  // the table's own data, not its reference
                     if (c == 2) { d.blockName = text(g); return true; }
                     if (isAxisOf(c, 10)) { setAxis(d.insertion, c, 10, v); return true; }
                     if (c == 41) { d.scale.x = v; return true; }
@@ -839,7 +888,7 @@ std::size_t parseHatch(const std::vector<Group>& gs, std::size_t i, HatchData& h
 void Reader::readObjects()
 {
     Record record;
-    while (have_ && !peekType("ENDSEC")) {
+    while (!atSectionEnd()) {
         nextRecord(record);
         Handle handle = 0;
         if (record.type == "DICTIONARY") {
@@ -1022,14 +1071,12 @@ bool looksLikeDxf(std::string_view bytes)
 {
     if (bytes.substr(0, 18) == "AutoCAD Binary DXF")
         return true;
-    std::size_t i = 0;
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        i = 3;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t'))
-        ++i;
-    if (i < bytes.size() && bytes[i] == '9' && bytes.substr(i, 4) == "999\n")
-        return true;  // a comment line first
-    return i < bytes.size() && bytes[i] == '0' && i + 1 < bytes.size() && (bytes[i + 1] == '\n' || bytes[i + 1] == '\r' || bytes[i + 1] == ' ');
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    // The first line is a group code: 0 (the first section) or 999 (a comment, as many writers
+    // put their name first), with any blanks around it and either line end.
+    const std::string_view firstLine = trimmed(bytes.substr(0, bytes.find('\n')));
+    return firstLine == "0" || firstLine == "999";
 }
 
 Database readDxf(std::string_view bytes, const std::string& fileName, const ReadOptions& options, ReadReport* report)

@@ -376,25 +376,19 @@ void Simplifier::curve(const Entity& e, const Matrix& t, std::vector<Vec3> point
     if (options_.applyLinetypes)
         dashed(e, points, closed);
     else
-        sink_.polyline(e, points, closed);
+        sink_.polyline(*look_, points, closed);
 }
 
 void Simplifier::dashed(const Entity& e, const std::vector<Vec3>& points, bool closed)
 {
-    std::string name = e.linetype;
-    const std::string upper = upperCase(name);
-    if (upper == "BYLAYER" || upper.empty()) {
-        const Layer* layer = db_.findLayer(e.layer);
-        name = layer ? layer->linetype : "CONTINUOUS";
-    }
-    const Linetype* lt = db_.findLinetype(name);
+    const Linetype* lt = db_.findLinetype(look_->linetype);
     double total = 0;
     if (lt)
         for (const LinetypeElement& el : lt->elements)
             total += std::abs(el.length);
     const double scale = std::abs(db_.header.ltScale * e.linetypeScale);
     if (!lt || lt->elements.empty() || !(total * scale > 0) || points.size() < 2) {
-        sink_.polyline(e, points, closed);
+        sink_.polyline(*look_, points, closed);
         return;
     }
     std::vector<Vec3> path = points;
@@ -405,7 +399,7 @@ void Simplifier::dashed(const Entity& e, const std::vector<Vec3>& points, bool c
         pathLength += length(path[i] - path[i - 1]);
     // A pattern far finer than the line would give millions of dashes: draw the line solid.
     if (pathLength / (total * scale) > 100000) {
-        sink_.polyline(e, points, closed);
+        sink_.polyline(*look_, points, closed);
         return;
     }
     std::size_t element = 0;
@@ -435,7 +429,7 @@ void Simplifier::dashed(const Entity& e, const std::vector<Vec3>& points, bool c
             std::vector<Vec3> pts;
             for (const Vec3& g : stroke)
                 pts.push_back(place.apply({el.offsetX * scale + g.x * size, el.offsetY * scale + g.y * size, 0}));
-            if (pts.size() >= 2) sink_.polyline(e, pts, false);
+            if (pts.size() >= 2) sink_.polyline(*look_, pts, false);
         }
     };
     decorate(element, path[0], path[1] - path[0]);
@@ -457,7 +451,7 @@ void Simplifier::dashed(const Entity& e, const std::vector<Vec3>& points, bool c
             if (isDrawn(element)) {
                 dash.push_back(cut);
                 if (dash.size() == 1) dash.push_back(cut);  // a dot
-                sink_.polyline(e, dash, false);
+                sink_.polyline(*look_, dash, false);
             }
             dash.clear();
             segment -= left;
@@ -470,7 +464,7 @@ void Simplifier::dashed(const Entity& e, const std::vector<Vec3>& points, bool c
         }
     }
     if (dash.size() >= 2)
-        sink_.polyline(e, dash, false);
+        sink_.polyline(*look_, dash, false);
 }
 
 void Simplifier::block(const Block& block, const Matrix& transform)
@@ -485,14 +479,90 @@ void Simplifier::block(const Block& block, const Matrix& transform)
     open_.pop_back();
 }
 
+Appearance Simplifier::resolve(const Entity& e) const
+{
+    const Appearance* reference = references_.empty() ? nullptr : &references_.back();
+    Appearance look;
+    look.entity = &e;
+    look.layer = reference && e.layer == "0" ? reference->layer : e.layer;
+    const Layer* layer = db_.findLayer(look.layer);
+    if (e.trueColor >= 0) {
+        look.color = e.color > 0 && e.color < 256 ? e.color : 7;
+        look.trueColor = e.trueColor;
+    } else if (e.color == 0) {
+        if (reference) {
+            look.color = reference->color;
+            look.trueColor = reference->trueColor;
+        }
+    } else if (e.color == 256 || e.color < 0 || e.color > 256) {
+        look.color = layer ? layer->color : 7;
+        look.trueColor = layer ? layer->trueColor : -1;
+    } else {
+        look.color = e.color;
+    }
+    look.color = std::clamp(std::abs(look.color), 1, 255);
+    const std::string linetype = upperCase(e.linetype);
+    if (linetype == "BYLAYER" || linetype.empty())
+        look.linetype = layer ? layer->linetype : "CONTINUOUS";
+    else if (linetype == "BYBLOCK")
+        look.linetype = reference ? reference->linetype : "CONTINUOUS";
+    else
+        look.linetype = e.linetype;
+    if (e.lineWeight == -1)
+        look.lineWeight = layer ? layer->lineWeight : -3;
+    else if (e.lineWeight == -2)
+        look.lineWeight = reference ? reference->lineWeight : -3;
+    else
+        look.lineWeight = e.lineWeight;
+    if (look.lineWeight == -1 || look.lineWeight == -2)
+        look.lineWeight = -3;  // a layer cannot refer on
+    return look;
+}
+
+bool Simplifier::hidden(const Entity& e, const Appearance& look) const
+{
+    const Layer* layer = db_.findLayer(look.layer);
+    if (!layer)
+        return false;
+    if (layer->frozen && options_.skipFrozenLayers)
+        return true;
+    // A reference on a layer switched off or not plotted still shows the parts of its block that
+    // lie on other layers (those on layer 0 take its layer and go with it); a viewport still
+    // shows model space, only its frame goes.
+    if (e.kind == EntityKind::Insert || e.kind == EntityKind::Viewport)
+        return false;
+    return layerSwitchedOff(*layer);
+}
+
+bool Simplifier::layerSwitchedOff(const Layer& layer) const
+{
+    if (layer.off && options_.skipOffLayers)
+        return true;
+    return options_.skipNonPlotLayers && (!layer.plottable || upperCase(layer.name) == "DEFPOINTS");
+}
+
+void Simplifier::referencedBlock(const Block& block, const Matrix& transform, const Appearance& reference)
+{
+    references_.push_back(reference);
+    this->block(block, transform);
+    references_.pop_back();
+}
+
 void Simplifier::entity(const Entity& e, const Matrix& t)
 {
-    if (e.invisible)
+    // an invisible viewport hides its frame, not the view of model space through it
+    if (e.invisible && e.kind != EntityKind::Viewport)
         return;
-    if (const Layer* layer = db_.findLayer(e.layer)) {
-        if ((layer->frozen && options_.skipFrozenLayers) || (layer->off && options_.skipOffLayers))
-            return;
-    }
+    const Appearance look = resolve(e);
+    if (hidden(e, look))
+        return;
+    const Appearance* outer = look_;
+    look_ = &look;
+    struct Restore {
+        const Appearance*& current;
+        const Appearance* saved;
+        ~Restore() { current = saved; }
+    } restore{look_, outer};
     const Matrix ocs = t * Matrix::objectToWorld(e.extrusion);
     std::visit(
         [&](const auto& d) {
@@ -589,7 +659,7 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                             std::vector<Vec3> quad{a + normal * (w0 / 2), b + normal * (w1 / 2), b - normal * (w1 / 2),
                                                    a - normal * (w0 / 2)};
                             for (Vec3& p : quad) p = ocs.apply({p.x, p.y, d.elevation});
-                            sink_.polygon(e, {quad});
+                            sink_.polygon(*look_, {quad});
                         }
                     }
                 }
@@ -601,14 +671,15 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                     return;  // attribute definitions show in a block reference only as attributes
                 if (d.attributeFlags & 1)
                     return;  // invisible attribute
-                text(e, ocs, d);
+                text(ocs, d);
             } else if constexpr (std::is_same_v<T, MTextData>) {
                 mtext(e, t, d);
             } else if constexpr (std::is_same_v<T, InsertData>) {
                 insert(e, t, d);
             } else if constexpr (std::is_same_v<T, DimensionData>) {
+                // the dimension's picture is drawn as a reference of the dimension's appearance
                 if (const Block* b = db_.findBlock(d.blockName))
-                    block(*b, t);
+                    referencedBlock(*b, t, look);
             } else if constexpr (std::is_same_v<T, LeaderData>) {
                 if (d.vertices.size() < 2)
                     return;
@@ -623,9 +694,9 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                 const Vec3 along = back * (1.0 / run), side{-along.y, along.x, 0};
                 std::vector<Vec3> arrow{tip, tip + along * size + side * (size / 6), tip + along * size - side * (size / 6)};
                 for (Vec3& p : arrow) p = t.apply(p);
-                sink_.polygon(e, {arrow});
+                sink_.polygon(*look_, {arrow});
             } else if constexpr (std::is_same_v<T, HatchData>) {
-                hatch(e, ocs, d);
+                hatch(ocs, d);
             } else if constexpr (std::is_same_v<T, QuadData>) {
                 if (e.kind == EntityKind::Face3d) {
                     std::vector<Vec3> pts(d.corners.begin(), d.corners.end());
@@ -635,20 +706,41 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                     std::vector<Vec3> ring{d.corners[0], d.corners[1], d.corners[3], d.corners[2]};
                     if (d.corners[2].x == d.corners[3].x && d.corners[2].y == d.corners[3].y) ring.pop_back();
                     for (Vec3& p : ring) p = ocs.apply(p);
-                    sink_.polygon(e, {ring});
+                    sink_.polygon(*look_, {ring});
                 }
             } else if constexpr (std::is_same_v<T, ViewportData>) {
                 if (d.id == 1 || d.status == 0)
                     return;  // the paper sheet itself, or a viewport switched off
                 if (options_.drawViewportContents)
-                    viewportContents(d, t);
+                    viewportContents(e, d, t);
+                const Layer* layer = db_.findLayer(look.layer);
+                if (e.invisible || (layer && layerSwitchedOff(*layer)))
+                    return;
                 const Vec3 c = d.center;
                 curve(e, t, {{c.x - d.width / 2, c.y - d.height / 2, 0}, {c.x + d.width / 2, c.y - d.height / 2, 0},
                              {c.x + d.width / 2, c.y + d.height / 2, 0}, {c.x - d.width / 2, c.y + d.height / 2, 0}}, true);
             } else if constexpr (std::is_same_v<T, ImageData>) {
                 const Vec3 u = d.uVector * d.pixelsU, v = d.vVector * d.pixelsV;
                 const Vec3 o = d.insertion;
-                curve(e, t, {o, o + u, o + u + v, o + v}, true);
+                if (e.typeName != "WIPEOUT" || d.clipBoundary.size() < 2) {
+                    curve(e, t, {o, o + u, o + u + v, o + v}, true);
+                    return;
+                }
+                // A wipeout is drawn as its frame: its boundary, in pixels from the top left
+                // corner of its image (two points: the corners of a rectangle).
+                auto toWorld = [&](double px, double py) {
+                    return o + d.uVector * (px + 0.5) + d.vVector * (d.pixelsV - (py + 0.5));
+                };
+                std::vector<Vec3> frame;
+                const std::vector<Vec3>& b = d.clipBoundary;
+                if (b.size() == 2) {
+                    for (const auto& [px, py] : {std::pair{b[0].x, b[0].y}, {b[1].x, b[0].y}, {b[1].x, b[1].y}, {b[0].x, b[1].y}})
+                        frame.push_back(toWorld(px, py));
+                } else {
+                    for (const Vec3& p : b)
+                        frame.push_back(toWorld(p.x, p.y));
+                }
+                curve(e, t, std::move(frame), true);
             } else if constexpr (std::is_same_v<T, RayData>) {
                 // infinite lines have no extent and are not drawn by plotting
             }
@@ -658,6 +750,8 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
 
 void Simplifier::insert(const Entity& e, const Matrix& t, const InsertData& d)
 {
+    if (d.onlyInViewport != 0 && options_.throughViewport != 0 && d.onlyInViewport != options_.throughViewport)
+        return;  // a sheet view of another viewport
     const Matrix ocs = t * Matrix::objectToWorld(e.extrusion);
     const Block* b = db_.findBlock(d.blockName);
     if (b) {
@@ -665,7 +759,7 @@ void Simplifier::insert(const Entity& e, const Matrix& t, const InsertData& d)
         auto place = [&](int column, int row) {
             const Matrix m = ocs * Matrix::translation(d.insertion) * Matrix::rotationZ(d.rotation) *
                              Matrix::translation({column * d.columnSpacing, row * d.rowSpacing, 0}) * Matrix::scaling(d.scale);
-            block(*b, m);
+            referencedBlock(*b, m, *look_);
         };
         // No drawing holds a million copies in one array; more is a broken or hostile file.
         constexpr long long kMostInstances = 1000000;
@@ -679,9 +773,12 @@ void Simplifier::insert(const Entity& e, const Matrix& t, const InsertData& d)
                     place(column, row);
         }
     }
-    // Attributes carry their own placement in the space of the reference.
+    // Attributes carry their own placement in the space of the reference, and are drawn as
+    // parts of it (ByBlock and layer 0 take the reference's).
+    references_.push_back(*look_);
     for (const Entity& attribute : d.attributes)
         entity(attribute, t);
+    references_.pop_back();
 }
 
 namespace {
@@ -733,7 +830,7 @@ double advanceOf(TextRenderer* renderer, const TextStyle* style, const std::stri
 }
 }  // namespace
 
-void Simplifier::text(const Entity& e, const Matrix& ocs, const TextData& d)
+void Simplifier::text(const Matrix& ocs, const TextData& d)
 {
     const std::string value = plainText(d.value);
     std::vector<std::vector<Vec3>> strokes;
@@ -751,7 +848,7 @@ void Simplifier::text(const Entity& e, const Matrix& ocs, const TextData& d)
             if (upsideDown) y = -y;
             pts.push_back(place.apply({x, y, 0}));
         }
-        if (!pts.empty()) sink_.polyline(e, pts, false);
+        if (!pts.empty()) sink_.polyline(*look_, pts, false);
     }
 }
 
@@ -830,12 +927,12 @@ void Simplifier::mtext(const Entity& e, const Matrix& t, const MTextData& d)
             std::vector<Vec3> pts;
             for (const Vec3& g : stroke)
                 pts.push_back(place.apply({x0 + g.x * height, baseline + g.y * height, 0}));
-            if (!pts.empty()) sink_.polyline(e, pts, false);
+            if (!pts.empty()) sink_.polyline(*look_, pts, false);
         }
     }
 }
 
-void Simplifier::hatch(const Entity& e, const Matrix& ocs, const HatchData& d)
+void Simplifier::hatch(const Matrix& ocs, const HatchData& d)
 {
     std::vector<std::vector<Vec3>> rings, localRings;
     for (const HatchLoop& loop : d.loops) {
@@ -886,20 +983,20 @@ void Simplifier::hatch(const Entity& e, const Matrix& ocs, const HatchData& d)
     if (rings.empty())
         return;
     if (d.solid) {
-        sink_.polygon(e, rings);
+        sink_.polygon(*look_, rings);
         return;
     }
     for (const auto& ring : rings)
-        sink_.polyline(e, ring, true);
+        sink_.polyline(*look_, ring, true);
     if (options_.cornerInstancesOnly)
         return;  // measuring: the pattern lies inside its boundary
     for (const HatchPatternLine& family : d.patternLines)
-        patternLines(e, ocs, d.elevation, family, localRings);
+        patternLines(ocs, d.elevation, family, localRings);
 }
 
 // One family of pattern lines: parallel lines through base + k·offset, cut by the boundary with
 // the even-odd rule, and broken into the family's dashes.
-void Simplifier::patternLines(const Entity& e, const Matrix& ocs, double elevation, const HatchPatternLine& family,
+void Simplifier::patternLines(const Matrix& ocs, double elevation, const HatchPatternLine& family,
                               const std::vector<std::vector<Vec3>>& rings)
 {
     const double a = family.angle * kDegree;
@@ -941,7 +1038,7 @@ void Simplifier::patternLines(const Entity& e, const Matrix& ocs, double elevati
             const double from = cuts[i], to = cuts[i + 1];
             auto emit = [&](double u0, double u1) {
                 const Vec3 p0 = origin + dir * u0, p1 = origin + dir * u1;
-                sink_.polyline(e, {ocs.apply({p0.x, p0.y, elevation}), ocs.apply({p1.x, p1.y, elevation})}, false);
+                sink_.polyline(*look_, {ocs.apply({p0.x, p0.y, elevation}), ocs.apply({p1.x, p1.y, elevation})}, false);
             };
             if (family.dashes.empty() || !(period > 0) || (to - from) / period > 100000) {
                 emit(from, to);
@@ -998,7 +1095,7 @@ public:
     ClipSink(GeometrySink& target, double x0, double y0, double x1, double y1, std::vector<std::string> hidden)
         : target_(target), x0_(x0), y0_(y0), x1_(x1), y1_(y1), hidden_(std::move(hidden)) {}
 
-    void polyline(const Entity& e, const std::vector<Vec3>& points, bool closed) override
+    void polyline(const Appearance& e, const std::vector<Vec3>& points, bool closed) override
     {
         if (isHidden(e))
             return;
@@ -1023,7 +1120,7 @@ public:
         flush(e, run);
     }
 
-    void polygon(const Entity& e, const std::vector<std::vector<Vec3>>& rings) override
+    void polygon(const Appearance& e, const std::vector<std::vector<Vec3>>& rings) override
     {
         if (isHidden(e))
             return;
@@ -1047,7 +1144,7 @@ public:
     }
 
 private:
-    bool isHidden(const Entity& e) const { return std::find(hidden_.begin(), hidden_.end(), upperCase(e.layer)) != hidden_.end(); }
+    bool isHidden(const Appearance& e) const { return std::find(hidden_.begin(), hidden_.end(), upperCase(e.layer)) != hidden_.end(); }
     bool inside(Vec3 p) const { return p.x >= x0_ && p.x <= x1_ && p.y >= y0_ && p.y <= y1_; }
     bool keeps(int side, Vec3 p) const
     {
@@ -1080,7 +1177,7 @@ private:
         b = end;
         return true;
     }
-    void flush(const Entity& e, std::vector<Vec3>& run)
+    void flush(const Appearance& e, std::vector<Vec3>& run)
     {
         if (run.size() >= 2) target_.polyline(e, run, false);
         run.clear();
@@ -1092,7 +1189,7 @@ private:
 };
 }  // namespace
 
-void Simplifier::viewportContents(const ViewportData& vp, const Matrix& t)
+void Simplifier::viewportContents(const Entity& e, const ViewportData& vp, const Matrix& t)
 {
     const Block* model = db_.findBlock(Database::kModelSpace);
     if (!model || !(vp.width > 0) || !(vp.height > 0) || !(vp.viewHeight > 0))
@@ -1108,6 +1205,7 @@ void Simplifier::viewportContents(const ViewportData& vp, const Matrix& t)
     ClipSink clip(sink_, std::min(lo.x, hi.x), std::min(lo.y, hi.y), std::max(lo.x, hi.x), std::max(lo.y, hi.y), hidden);
     SimplifyOptions inner = options_;
     inner.drawViewportContents = false;
+    inner.throughViewport = e.handle;
     // curves are flattened in model units: keep the gaps the same on paper
     const double scale = vp.height / vp.viewHeight;
     if (inner.relativeTolerance <= 0 && scale > 0)
@@ -1122,12 +1220,12 @@ namespace {
 class BoxSink final : public GeometrySink {
 public:
     Box box;
-    void polyline(const Entity&, const std::vector<Vec3>& points, bool) override
+    void polyline(const Appearance&, const std::vector<Vec3>& points, bool) override
     {
         for (const Vec3& p : points)
             box.add(p);
     }
-    void polygon(const Entity&, const std::vector<std::vector<Vec3>>& rings) override
+    void polygon(const Appearance&, const std::vector<std::vector<Vec3>>& rings) override
     {
         for (const auto& ring : rings)
             for (const Vec3& p : ring)

@@ -5,6 +5,7 @@
 // drawn.
 #include "plotrend/db/Database.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,18 +37,31 @@ struct Box {
     double height() const { return empty() ? 0 : max.y - min.y; }
 };
 
+// How an entity is drawn where it stands: its layer, colour, linetype and line weight after the
+// rules of block references (an entity on layer 0 inside a block takes the reference's layer;
+// ByBlock takes the reference's property, ByLayer the layer's; ByBlock outside any block draws
+// in the foreground colour, continuous, with the default weight).
+struct Appearance {
+    const Entity* entity = nullptr;  // the entity the primitive came from
+    std::string layer = "0";
+    int color = 7;                   // ACI 1..255
+    std::int32_t trueColor = -1;     // 0xRRGGBB, or -1 for the colour index
+    std::string linetype = "CONTINUOUS";
+    int lineWeight = -3;             // hundredths of a millimetre, -3 the default weight
+};
+
 // What the simplifier produces: strokes (open or closed polylines), filled polygons, and the
 // texts it could not draw itself (no font service given).
 class GeometrySink {
 public:
     virtual ~GeometrySink() = default;
-    // `entity` is the entity the primitive came from (for colour, layer and line weight).
-    virtual void polyline(const Entity& entity, const std::vector<Vec3>& points, bool closed) = 0;
+    // `look` says how the entity the primitive came from is drawn.
+    virtual void polyline(const Appearance& look, const std::vector<Vec3>& points, bool closed) = 0;
     // A filled area; several rings fill by the even-odd rule (holes).
-    virtual void polygon(const Entity& entity, const std::vector<std::vector<Vec3>>& rings)
+    virtual void polygon(const Appearance& look, const std::vector<std::vector<Vec3>>& rings)
     {
         for (const auto& ring : rings)
-            polyline(entity, ring, true);
+            polyline(look, ring, true);
     }
 };
 
@@ -70,6 +84,8 @@ struct SimplifyOptions {
     bool applyLinetypes = false;   // break lines into the dashes of their linetype
     bool skipFrozenLayers = true;
     bool skipOffLayers = false;
+    // Layers not to be plotted (their flag, and "Defpoints" always) are left out, as a plot does.
+    bool skipNonPlotLayers = false;
     TextRenderer* text = nullptr;  // null: a text is drawn as the box it occupies
     int maxBlockDepth = 16;
     // Draw only the corner instances of a multiple insert: enough for extents, and bounded
@@ -77,6 +93,9 @@ struct SimplifyOptions {
     bool cornerInstancesOnly = false;
     // Paper-space viewports show model space through their frame, as plotted.
     bool drawViewportContents = true;
+    // The paper viewport model space is drawn through (0: model space as it is); references
+    // bound to another viewport are left out then.
+    Handle throughViewport = 0;
 };
 
 class Simplifier {
@@ -89,20 +108,29 @@ private:
     void curve(const Entity& e, const Matrix& t, std::vector<Vec3> points, bool closed);
     void arcPoints(std::vector<Vec3>& out, Vec3 center, double radius, double startDeg, double endDeg, bool ccw) const;
     void bulgePolyline(std::vector<Vec3>& out, const std::vector<PolylineVertex>& vertices, bool closed) const;
-    void text(const Entity& e, const Matrix& t, const TextData& text);
+    void text(const Matrix& t, const TextData& text);
     void mtext(const Entity& e, const Matrix& t, const MTextData& text);
     void insert(const Entity& e, const Matrix& t, const InsertData& insert);
-    void hatch(const Entity& e, const Matrix& t, const HatchData& hatch);
-    void patternLines(const Entity& e, const Matrix& ocs, double elevation, const HatchPatternLine& family,
+    void hatch(const Matrix& t, const HatchData& hatch);
+    void patternLines(const Matrix& ocs, double elevation, const HatchPatternLine& family,
                       const std::vector<std::vector<Vec3>>& rings);
     void dashed(const Entity& e, const std::vector<Vec3>& points, bool closed);
-    void viewportContents(const ViewportData& viewport, const Matrix& t);
+    void viewportContents(const Entity& e, const ViewportData& viewport, const Matrix& t);
     int segmentsFor(double radius, double sweepRadians) const;
+    // The appearance of an entity inside the block references being drawn.
+    Appearance resolve(const Entity& e) const;
+    bool hidden(const Entity& e, const Appearance& look) const;
+    // A layer switched off, or not to be plotted, where the options leave such layers out.
+    bool layerSwitchedOff(const Layer& layer) const;
+    // Draws a block as the content of a reference (or a dimension) of the given appearance.
+    void referencedBlock(const Block& block, const Matrix& transform, const Appearance& reference);
 
     const Database& db_;
     GeometrySink& sink_;
     SimplifyOptions options_;
     std::vector<const Block*> open_;  // blocks being drawn, against reference cycles
+    std::vector<Appearance> references_;  // the references whose blocks are being drawn, innermost last
+    const Appearance* look_ = nullptr;    // the entity being drawn
 };
 
 // The transform from model space to the paper space of a viewport (a parallel view along its

@@ -148,6 +148,7 @@ struct DwgInsert {
     uint64_t block = 0;
     std::vector<uint64_t> attribs;
     uint64_t seqEnd = 0;
+    uint64_t viewport = 0;  // a sheet view reference: the only viewport that shows it
 };
 // SOLID and TRACE (corners in the entity's plane) and 3DFACE (corners in space).
 struct DwgFace {
@@ -236,6 +237,7 @@ struct DwgViewport {
     double twist = 0, viewHeight = 0;
     Point2 viewCenter;
     uint32_t statusFlags = 0;
+    std::vector<uint64_t> frozenLayers;  // layers frozen in this viewport only
 };
 
 // ---- table entries and other objects --------------------------------------------------------

@@ -446,7 +446,9 @@ void readClasses(std::span<const uint8_t> section, const Release& rel, DwgFile& 
         if (rel.r2004plus()) {
             m.BL();  // instance count
             m.BS();  // release
-            m.BS();  // maintenance release
+            // The maintenance release is a long: drawings of newer programs give values above
+            // 255, which as a short would put every later class out of step.
+            m.BL();
             m.BL();
             m.BL();
         }

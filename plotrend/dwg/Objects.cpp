@@ -97,7 +97,11 @@ using detail::Streams;
 // Reads the fields of one record kind. `self` is the object's handle (for relative references).
 class ObjectParser {
 public:
-    ObjectParser(Streams& st, const Release& rel, DwgObject& o) : st_(st), m_(st.main), rel_(rel), o_(o) {}
+    // `sheetView`: the object is a sheet view reference of a 3D design program.
+    ObjectParser(Streams& st, const Release& rel, DwgObject& o, bool sheetView = false)
+        : st_(st), m_(st.main), rel_(rel), o_(o), sheetView_(sheetView)
+    {
+    }
 
     uint64_t H() { return st_.h().H().resolve(o_.handle); }
     DwgText T() { return st_.text(); }
@@ -152,6 +156,7 @@ private:
     BitReader& m_;
     const Release& rel_;
     DwgObject& o_;
+    bool sheetView_;
 };
 
 void ObjectParser::line()
@@ -523,6 +528,9 @@ void ObjectParser::insert(bool multiple)
         if (!rel_.r2004plus()) d.attribs = {first, last};
         d.seqEnd = H();
     }
+    // The sheet view references of 3D design programs (a class of their own) name the paper
+    // viewport that shows them.
+    if (sheetView_) d.viewport = H();
     o_.data = std::move(d);
 }
 
@@ -803,9 +811,15 @@ void ObjectParser::viewport()
         m_.RD2();
         m_.BS();
         if (rel_.r2007plus()) m_.BS();
-        uint32_t frozen = m_.BL();
-        (void)frozen;
+        const uint32_t frozen = m_.BL();
         d.statusFlags = m_.BL();
+        // The layers frozen in this viewport lead its handles (after the common ones).
+        if (!st_.h().canHold(frozen, 8)) {
+            st_.h().fail();
+            return;
+        }
+        for (uint32_t i = 0; i < frozen && st_.ok(); ++i)
+            d.frozenLayers.push_back(H());
     }
     o_.data = d;
 }
@@ -1135,7 +1149,8 @@ bool ObjectParser::parse()
     case DwgKind::Ucs: namedEntry(); break;
     case DwgKind::Dictionary: dictionary(); break;
     case DwgKind::Layout: layout(); break;
-    case DwgKind::Image: image(); break;
+    case DwgKind::Image:
+    case DwgKind::Wipeout: image(); break;  // a wipeout is an image without picture
     case DwgKind::ImageDef: imageDef(); break;
     default: return false;
     }
@@ -1157,6 +1172,11 @@ DwgKind kindFromClass(const DwgClass* c)
     if (n == "ACAD_PROXY_ENTITY") return DwgKind::Proxy;
     if (n == "ARC_DIMENSION") return DwgKind::DimArc;
     if (n == "LARGE_RADIAL_DIMENSION") return DwgKind::DimLargeRadial;
+    // The sheet views of drawings exported by 3D mechanical design programs: block references
+    // whose own data follows that of an ordinary INSERT.
+    if (n == "ACIDBLOCKREFERENCE") return DwgKind::Insert;
+    // A table is a block reference to the anonymous block that holds its picture.
+    if (n == "ACAD_TABLE") return DwgKind::Insert;
     return DwgKind::Other;
 }
 
@@ -1356,7 +1376,8 @@ bool readObject(std::span<const uint8_t> objects, uint64_t offset, const Release
         why = "object handle references cut short";
         return false;
     }
-    ObjectParser parser(st, rel, o);
+    const DwgClass* cls = o.type >= 500 ? file.classForType(o.type) : nullptr;
+    ObjectParser parser(st, rel, o, cls && cls->dxfName.bytes == "ACIDBLOCKREFERENCE");
     fieldsKnown = parser.parse();
     o.parsed = fieldsKnown && st.ok();
     return true;

@@ -82,6 +82,18 @@ int main(int argc, char** argv)
                         show(lay->plot.paperSize).c_str(), lay->plot.paperWidth, lay->plot.paperHeight,
                         lay->plot.leftMargin, lay->plot.bottomMargin, lay->plot.rightMargin,
                         lay->plot.topMargin);
+        else if (auto* vp = std::get_if<DwgViewport>(&o.data))
+            std::printf("VIEWPORT  %llX centre %g, %g size %g x %g view centre %g, %g height %g direction %g, %g, %g"
+                        " target %g, %g, %g twist %g status %X\n",
+                        static_cast<unsigned long long>(handle), vp->center.x, vp->center.y, vp->width, vp->height,
+                        vp->viewCenter.x, vp->viewCenter.y, vp->viewHeight, vp->viewDirection.x, vp->viewDirection.y,
+                        vp->viewDirection.z, vp->viewTarget.x, vp->viewTarget.y, vp->viewTarget.z, vp->twist,
+                        vp->statusFlags);
+        else if (auto* in = std::get_if<DwgInsert>(&o.data))
+            std::printf("INSERT    %llX block %llX at %g, %g, %g scale %g, %g, %g rotation %g extrusion %g, %g, %g\n",
+                        static_cast<unsigned long long>(handle), static_cast<unsigned long long>(in->block),
+                        in->insertion.x, in->insertion.y, in->insertion.z, in->scale.x, in->scale.y, in->scale.z,
+                        in->rotation, in->extrusion.x, in->extrusion.y, in->extrusion.z);
         if (o.isEntity) {
             std::string name = kindName(o.kind);
             if (o.kind == DwgKind::Other || o.kind == DwgKind::Proxy) {

@@ -11,7 +11,7 @@ namespace plotrend::fuzz {
 class CountingSink final : public db::GeometrySink {
 public:
     std::size_t points = 0;
-    void polyline(const db::Entity&, const std::vector<db::Vec3>& p, bool) override { points += p.size(); }
+    void polyline(const db::Appearance&, const std::vector<db::Vec3>& p, bool) override { points += p.size(); }
 };
 
 inline void exerciseDatabase(const db::Database& database)

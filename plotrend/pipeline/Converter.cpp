@@ -79,7 +79,7 @@ public:
 
     long long count = 0;
 
-    void polyline(const db::Entity& entity, const std::vector<db::Vec3>& points, bool closed) override
+    void polyline(const db::Appearance& look, const std::vector<db::Vec3>& points, bool closed) override
     {
         if (device_) {
             toDevice(points);
@@ -88,12 +88,12 @@ public:
                 if (first.x != last.x || first.y != last.y)
                     points_.push_back(first);
             }
-            device_->polyline(pen(entity), points_);
+            device_->polyline(pen(look), points_);
         }
         step();
     }
 
-    void polygon(const db::Entity& entity, const std::vector<std::vector<db::Vec3>>& rings) override
+    void polygon(const db::Appearance& look, const std::vector<std::vector<db::Vec3>>& rings) override
     {
         if (device_) {
             rings_.clear();
@@ -101,7 +101,7 @@ public:
                 toDevice(ring);
                 rings_.push_back(points_);
             }
-            device_->area(pen(entity), rings_);
+            device_->area(pen(look), rings_);
         }
         for (std::size_t i = 0; i < rings.size(); ++i)
             step();
@@ -127,32 +127,13 @@ private:
             points_.push_back(view_.toDevice(p));
     }
 
-    PenSource pen(const db::Entity& e)
+    PenSource pen(const db::Appearance& look)
     {
         PenSource pen;
-        const db::Layer* layer = drawing_.findLayer(e.layer);
-        if (e.trueColor >= 0) {
-            pen.trueColor = e.trueColor;
-        } else if (e.color == 256) {
-            pen.colorIndex = layer ? layer->color : 7;
-            pen.trueColor = layer ? layer->trueColor : -1;
-        } else if (e.color > 0 && e.color < 256) {
-            pen.colorIndex = e.color;
-        } else {
-            pen.colorIndex = 7;  // by block, drawn with the foreground colour
-        }
-        pen.colorIndex = std::clamp(std::abs(pen.colorIndex), 1, 255);
-        const std::string linetype = db::upperCase(e.linetype);
-        if (linetype == "BYLAYER")
-            pen.linetype = layer ? layer->linetype : "CONTINUOUS";
-        else if (linetype == "BYBLOCK")
-            pen.linetype = "CONTINUOUS";
-        else
-            pen.linetype = e.linetype;
-        int weight = e.lineWeight;
-        if (weight == -1 && layer)
-            weight = layer->lineWeight;
-        pen.lineWeight = weight >= 0 ? weight : 25;  // the default line weight, 0.25 mm
+        pen.colorIndex = look.color;
+        pen.trueColor = look.trueColor;
+        pen.linetype = look.linetype;
+        pen.lineWeight = look.lineWeight >= 0 ? look.lineWeight : 25;  // the default line weight, 0.25 mm
         if (plotStyle_) {
             const PlotStyle& style = plotStyle_->byColor[static_cast<std::size_t>(pen.colorIndex)];
             pen.plotStyleWeight = style.lineWeight >= 0 ? style.lineWeight : pen.lineWeight / 100.0;
@@ -176,6 +157,9 @@ db::SimplifyOptions simplifyOptions(const ViewSetup& view, db::TextRenderer* fon
     options.chordTolerance = std::max(view.unitsPerPixel * 0.5, 1e-9);
     options.applyLinetypes = true;
     options.text = fonts;
+    // a plot leaves out the layers switched off, frozen or not to be plotted
+    options.skipOffLayers = true;
+    options.skipNonPlotLayers = true;
     return options;
 }
 

@@ -136,6 +136,30 @@ TEST_F(Convert, PenPairsOnlyWhenThePenChanges)
     EXPECT_EQ(text.substr(text.size() - 6), "PW0SP0");
 }
 
+// A plot of a layout leaves out what lies on layers switched off, frozen or not plotted
+// ("Defpoints" whatever its flag); the lines are told apart by their colours.
+TEST_F(Convert, LayersOffFrozenAndNotPlottedAreNotPlotted)
+{
+    callerSettings();
+    auto layer = [](const std::string& name, int colour, int flags, bool plotted) {
+        return "0\nLAYER\n2\n" + name + "\n70\n" + std::to_string(flags) + "\n62\n" + std::to_string(colour) +
+               "\n6\nCONTINUOUS\n290\n" + (plotted ? "1" : "0") + "\n";
+    };
+    auto line = [](const std::string& on, double y) {
+        return "0\nLINE\n8\n" + on + "\n10\n0\n20\n" + std::to_string(y) + "\n11\n10\n21\n" + std::to_string(y) + "\n";
+    };
+    const std::string dxf = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n" + layer("ON", 1, 0, true) +
+                            layer("OFF", -3, 0, true) + layer("FROZEN", 4, 1, true) + layer("NOPLOT", 5, 0, false) +
+                            layer("Defpoints", 6, 0, true) + "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
+                            line("ON", 0) + line("OFF", 1) + line("FROZEN", 2) + line("NOPLOT", 3) +
+                            line("Defpoints", 4) + "0\nENDSEC\n0\nEOF\n";
+    const std::string text = convert(dxf);
+    EXPECT_EQ(count(text, "PD"), 1);
+    EXPECT_EQ(count(text, "PC0,255,0,0 "), 1) << "the line on the layer that is on, in its red";
+    for (const char* pen : {"PC0,0,255,0 ", "PC0,0,255,255 ", "PC0,0,0,255 ", "PC0,255,0,255 "})
+        EXPECT_EQ(count(text, pen), 0) << pen;
+}
+
 TEST(HpglDevice, PolygonBlocks)
 {
     const fs::path out = fs::temp_directory_path() / ("plotrend-polygon-" + std::to_string(::getpid()) + ".plt");

@@ -390,3 +390,89 @@ TEST(DwgImport, PasswordsKeyedByOtherWritersAndDamagedSecurity)
         EXPECT_NE(std::string(e.what()).find("security section"), std::string::npos) << e.what();
     }
 }
+
+namespace {
+class CountingSink final : public GeometrySink {
+public:
+    std::size_t strokes = 0;
+    void polyline(const Appearance&, const std::vector<Vec3>&, bool) override { ++strokes; }
+};
+
+std::size_t strokesOf(const Database& db, const Block& block)
+{
+    CountingSink sink;
+    Simplifier(db, sink).block(block, {});
+    return sink.strokes;
+}
+}  // namespace
+
+// Drawings exported by a 3D mechanical design program keep their sheet views as references of a
+// class of their own, each bound to the paper viewport that shows it: they are block references,
+// and each viewport shows its own view only.
+TEST(DwgImport, SheetViewsOfDesignProgramsAreDrawnInTheirViewports)
+{
+    const fs::path real = plotrend::test::sampleDrawings().parent_path() / "dwg-real";
+    if (!fs::exists(real))
+        GTEST_SKIP() << "real drawings not found";
+    for (const char* file : {"press-base.dwg", "press-slide.dwg"}) {
+        SCOPED_TRACE(file);
+        ReadReport report;
+        const Database db = readDrawingFile((real / file).string(), nullptr, false, {}, &report);
+        EXPECT_EQ(report.skippedEntities.count("ACIDBLOCKREFERENCE"), 0u);
+        std::set<Handle> viewports;
+        const Block* paper = db.findBlock(Database::kPaperSpace);
+        ASSERT_TRUE(paper);
+        for (const Entity& e : paper->entities)
+            if (auto* vp = std::get_if<ViewportData>(&e.data); vp && vp->id != 1)
+                viewports.insert(e.handle);
+        ASSERT_EQ(viewports.size(), 4u);
+        // each view in model space names one of the viewports, each a different one
+        std::set<Handle> bound;
+        std::size_t modelStrokes = 0;
+        for (const Entity& e : db.findBlock(Database::kModelSpace)->entities) {
+            const auto* insert = std::get_if<InsertData>(&e.data);
+            ASSERT_TRUE(insert) << e.typeName;
+            EXPECT_EQ(e.typeName, "ACIDBLOCKREFERENCE");
+            EXPECT_TRUE(viewports.count(insert->onlyInViewport));
+            bound.insert(insert->onlyInViewport);
+        }
+        EXPECT_EQ(bound.size(), 4u);
+        modelStrokes = strokesOf(db, *db.findBlock(Database::kModelSpace));
+        EXPECT_GT(modelStrokes, 150u);  // lines, ellipses and splines in their hundreds
+        // the sheet: its border and title block, and every view once, not every view four times
+        const std::size_t sheetStrokes = strokesOf(db, *paper);
+        EXPECT_GT(sheetStrokes, modelStrokes);
+        EXPECT_LT(sheetStrokes, 2 * modelStrokes);
+    }
+}
+
+// A table is drawn as the reference to the anonymous block that holds its picture (its grid
+// lines and cell texts), the same from the DWG drawing as from its DXF twin.
+TEST(DwgImport, TablesAreDrawnFromTheirBlock)
+{
+    const fs::path root = plotrend::test::sampleDrawings();
+    if (root.empty())
+        GTEST_SKIP() << "sample drawings not found";
+    std::vector<Box> boxes;
+    for (const char* file : {"example_2018.dwg", "example_2018.dxf", "example_2007.dwg"}) {
+        SCOPED_TRACE(file);
+        const Database db = readDrawingFile((root / file).string(), nullptr);
+        const Entity* table = nullptr;
+        for (const Entity& e : db.findBlock(Database::kModelSpace)->entities)
+            if (e.typeName == "ACAD_TABLE")
+                table = &e;
+        ASSERT_TRUE(table);
+        const auto& insert = std::get<InsertData>(table->data);
+        const Block* picture = db.findBlock(insert.blockName);
+        ASSERT_TRUE(picture) << insert.blockName;
+        EXPECT_GT(picture->entities.size(), 10u);
+        Database only = db;
+        only.findBlock(Database::kModelSpace)->entities = {*table};
+        boxes.push_back(blockExtents(only, *only.findBlock(Database::kModelSpace)));
+        ASSERT_FALSE(boxes.back().empty());
+    }
+    for (const Box& box : boxes) {
+        EXPECT_NEAR(box.min.x, boxes[0].min.x, 1e-6);
+        EXPECT_NEAR(box.max.y, boxes[0].max.y, 1e-6);
+    }
+}

@@ -208,15 +208,15 @@ TEST(DxfReader, SampleDrawingsOfEveryRelease)
     const fs::path dir = plotrend::test::sampleDrawings();
     if (dir.empty())
         GTEST_SKIP() << "shared sample drawings not found";
-    // Counts as ezdxf reports them, less the kinds the database does not hold (REGION, WIPEOUT,
-    // 3DSOLID, MLINE, TOLERANCE, ACAD_TABLE, MULTILEADER, LIGHT).
+    // Counts as ezdxf reports them, less the kinds the database does not hold (REGION,
+    // 3DSOLID, MLINE, TOLERANCE, MULTILEADER, LIGHT).
     struct Case { const char* file; const char* version; int layers; int model; std::vector<std::string> layouts; };
     const Case cases[] = {
-        {"example_r13.dxf", "AC1012", 5, 60, {"Model", "Layout1"}},
-        {"example_r14.dxf", "AC1014", 5, 59, {"Model", "Layout1"}},
-        {"example_2000.dxf", "AC1015", 5, 58, {"Layout1", "Layout2", "Model"}},
-        {"example_2018.dxf", "AC1032", 5, 58, {"Layout1", "Layout2", "Model"}},
-        {"example_2018.dxfb", "AC1032", 3, 37, {"Layout1", "Layout2", "Model"}},
+        {"example_r13.dxf", "AC1012", 5, 62, {"Model", "Layout1"}},
+        {"example_r14.dxf", "AC1014", 5, 61, {"Model", "Layout1"}},
+        {"example_2000.dxf", "AC1015", 5, 61, {"Layout1", "Layout2", "Model"}},
+        {"example_2018.dxf", "AC1032", 5, 61, {"Layout1", "Layout2", "Model"}},
+        {"example_2018.dxfb", "AC1032", 3, 38, {"Layout1", "Layout2", "Model"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -265,20 +265,18 @@ TEST(DxfReader, BinaryDxfHoldsTheSameDrawingAsItsAsciiTwin)
     }
 }
 
-TEST(DxfReader, BrokenFilesAreRefusedWithAClearError)
+TEST(DxfReader, FilesWithoutAnythingReadableAreRefusedWithAClearError)
 {
-    std::string good = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n  0\nENDSEC\n  0\nEOF\n";
+    const std::string good = "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n  0\nENDSEC\n  0\nEOF\n";
     ASSERT_NO_THROW(readDxf(good, "good.dxf"));
     struct Case { std::string name, bytes, expected; };
     const Case cases[] = {
         {"empty", "", "empty"},
         {"not dxf", "hello world\n", "invalid group code"},
-        {"truncated inside a section", good.substr(0, good.find("ENDSEC") - 4), "ends inside section ENTITIES"},
-        {"value missing", good.substr(0, good.find("1.0")), "file ends after group code 10"},
         {"bad number", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\nabc\n  0\nENDSEC\n", "invalid number 'abc'"},
-        {"no section", "  0\nLINE\n  0\nEOF\n", "SECTION expected"},
-        {"binary cut short", binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x0a\0\x01\x02"), "file ends inside a number"},
-        {"binary unterminated text", binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECT"), "unterminated text"},
+        {"no section", "  0\nLINE\n  0\nEOF\n", "no section found"},
+        {"only a comment", "999\nwritten by hand\n", "empty"},
+        {"binary unterminated text", binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECT"), "empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +287,58 @@ TEST(DxfReader, BrokenFilesAreRefusedWithAClearError)
             EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
         }
     }
+}
+
+// Damaged files as other programs write them: what can be read is taken, each repair is a note.
+TEST(DxfReader, DamagedFilesAreReadAsFarAsTheyGoWithANoteOfEachRepair)
+{
+    const std::string header = "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n";
+    const std::string insunits = "  9\n$INSUNITS\n 70\n4\n";
+    const std::string line = "  0\nLINE\n  8\n0\n 10\n1.0\n 20\n2.0\n 11\n3.0\n 21\n4.0\n";
+    const std::string circle = "  0\nCIRCLE\n  8\n0\n 10\n1.0\n 20\n1.0\n 40\n2.0\n";
+    const std::string entities = "  0\nSECTION\n  2\nENTITIES\n";
+    const std::string endsec = "  0\nENDSEC\n", eof = "  0\nEOF\n";
+    const std::string good = entities + line + endsec + eof;
+    struct Case {
+        std::string name, bytes;
+        std::size_t entities;
+        int insUnits;          // 4 when the header's variables after the damage were read
+        std::string note;      // "" when nothing needed repairing
+    };
+    const Case cases[] = {
+        {"comments anywhere, CR LF line ends",
+         "999\r\ndxfrw 0.5.10\r\n" + header + "999\nnote\n" + insunits + endsec + entities + line + "999\nbetween\n" + circle +
+             endsec + eof,
+         2, 4, ""},
+        {"stray ENDSEC inside the header", header + endsec + insunits + endsec + good, 1, 4, "an ENDSEC inside section HEADER"},
+        {"stray ENDSEC between entities", entities + line + endsec + circle + endsec + eof, 2, 0, "an ENDSEC inside section ENTITIES"},
+        {"a record before the first section", circle + good, 1, 0, "'CIRCLE' outside a section"},
+        {"no EOF", entities + line + endsec, 1, 0, "no EOF record"},
+        {"section without ENDSEC", header + insunits + entities + line + endsec + eof, 1, 4, "section HEADER has no ENDSEC"},
+        {"ends inside a section", entities + line + circle, 2, 0, "ends inside section ENTITIES"},
+        {"cut inside a group", entities + line + " 10\n", 1, 0, "file ends after group code 10"},
+        {"binary cut short",
+         binary("AutoCAD Binary DXF\r\n\x1a\0") + binary("\0\0SECTION\0\x02\0ENTITIES\0\0\0LINE\0\x0a\0\x01\x02"), 1, 0,
+         "file ends inside a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadReport report;
+        Database db;
+        ASSERT_NO_THROW(db = readDxf(c.bytes, "damaged.dxf", {}, &report));
+        EXPECT_EQ(db.findBlock(Database::kModelSpace)->entities.size(), c.entities);
+        EXPECT_EQ(db.header.insUnits, c.insUnits);
+        if (c.note.empty()) {
+            EXPECT_TRUE(report.diagnostics.empty()) << report.diagnostics.front();
+        } else {
+            ASSERT_FALSE(report.diagnostics.empty());
+            EXPECT_NE(report.diagnostics.front().find(c.note), std::string::npos) << report.diagnostics.front();
+        }
+    }
+    // the reader chooser knows a file by its comment as well as by its first section
+    EXPECT_TRUE(looksLikeDxf("999\r\ndxflib 2.0.0.0\r\n  0\r\nSECTION\r\n"));
+    EXPECT_TRUE(looksLikeDxf("\xEF\xBB\xBF  999 \n"));
+    EXPECT_FALSE(looksLikeDxf("9999\nx\n"));
 }
 
 TEST(DxfReader, UnknownEntitiesAreSkippedAndCounted)
@@ -347,17 +397,17 @@ TEST(Extents, InsertsArraysAndCyclesAreTransformed)
     mark.entities.push_back(line);
     Entity self;  // a block that inserts itself must not hang the measuring
     self.kind = EntityKind::Insert;
-    self.data = InsertData{"MARK", {}, {1, 1, 1}, 0, 1, 1, 0, 0, {}};
+    self.data = InsertData{"MARK", {}, {1, 1, 1}, 0, 1, 1, 0, 0, 0, {}};
     mark.entities.push_back(self);
 
     struct Case { const char* name; InsertData insert; Box expected; };
     auto box = [](double x0, double y0, double x1, double y1) { Box b; b.add(Vec3{x0, y0, 0}); b.add(Vec3{x1, y1, 0}); return b; };
     const Case cases[] = {
-        {"moved", {"MARK", {10, 10, 0}, {1, 1, 1}, 0, 1, 1, 0, 0, {}}, box(10, 10, 12, 10)},
-        {"scaled", {"MARK", {0, 0, 0}, {3, 1, 1}, 0, 1, 1, 0, 0, {}}, box(0, 0, 6, 0)},
-        {"rotated", {"MARK", {0, 0, 0}, {1, 1, 1}, 90, 1, 1, 0, 0, {}}, box(0, 0, 0, 2)},
-        {"mirrored", {"MARK", {0, 0, 0}, {-1, 1, 1}, 0, 1, 1, 0, 0, {}}, box(-2, 0, 0, 0)},
-        {"array", {"MARK", {0, 0, 0}, {1, 1, 1}, 0, 1000000, 3, 5, 7, {}}, box(0, 0, 4999997, 14)},
+        {"moved", {"MARK", {10, 10, 0}, {1, 1, 1}, 0, 1, 1, 0, 0, 0, {}}, box(10, 10, 12, 10)},
+        {"scaled", {"MARK", {0, 0, 0}, {3, 1, 1}, 0, 1, 1, 0, 0, 0, {}}, box(0, 0, 6, 0)},
+        {"rotated", {"MARK", {0, 0, 0}, {1, 1, 1}, 90, 1, 1, 0, 0, 0, {}}, box(0, 0, 0, 2)},
+        {"mirrored", {"MARK", {0, 0, 0}, {-1, 1, 1}, 0, 1, 1, 0, 0, 0, {}}, box(-2, 0, 0, 0)},
+        {"array", {"MARK", {0, 0, 0}, {1, 1, 1}, 0, 1000000, 3, 5, 7, 0, {}}, box(0, 0, 4999997, 14)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -442,8 +492,8 @@ class Collect final : public GeometrySink {
 public:
     std::vector<std::vector<Vec3>> lines;
     int polygons = 0;
-    void polyline(const Entity&, const std::vector<Vec3>& points, bool) override { lines.push_back(points); }
-    void polygon(const Entity&, const std::vector<std::vector<Vec3>>&) override { ++polygons; }
+    void polyline(const Appearance&, const std::vector<Vec3>& points, bool) override { lines.push_back(points); }
+    void polygon(const Appearance&, const std::vector<std::vector<Vec3>>&) override { ++polygons; }
 };
 }  // namespace
 
@@ -650,4 +700,162 @@ TEST(Simplifier, ComplexLinetypesDrawTheirShapesAlongTheLine)
         if (stroke.size() == 2 && std::abs(stroke[1].x - stroke[0].x + 0.5) < 1e-9 && std::abs(stroke[1].y - stroke[0].y) < 1e-9)
             ++ticksSeen;
     EXPECT_EQ(ticksSeen, 2) << "after the dashes ending at 4 and 9";
+}
+
+namespace {
+// Records how each primitive is drawn: the entity's handle and its resolved appearance.
+class Looks final : public GeometrySink {
+public:
+    struct Seen {
+        Handle handle;
+        std::string layer;
+        int color;
+        std::string linetype;
+        int lineWeight;
+    };
+    std::vector<Seen> seen;
+    void polyline(const Appearance& a, const std::vector<Vec3>&, bool) override
+    {
+        seen.push_back({a.entity->handle, a.layer, a.color, a.linetype, a.lineWeight});
+    }
+};
+
+Entity lineOn(Handle handle, const std::string& layer, int color = 256, const std::string& linetype = "BYLAYER",
+              int lineWeight = -1)
+{
+    Entity e;
+    e.handle = handle;
+    e.layer = layer;
+    e.color = color;
+    e.linetype = linetype;
+    e.lineWeight = lineWeight;
+    e.data = LineData{{0, 0, 0}, {1, 0, 0}};
+    return e;
+}
+
+Entity insertOf(Handle handle, const std::string& block, const std::string& layer, int color,
+                const std::string& linetype = "BYLAYER", int lineWeight = -1)
+{
+    Entity e = lineOn(handle, layer, color, linetype, lineWeight);
+    e.kind = EntityKind::Insert;
+    InsertData d;
+    d.blockName = block;
+    e.data = d;
+    return e;
+}
+
+Layer layerOf(const std::string& name, int color, const std::string& linetype = "CONTINUOUS", int lineWeight = -3)
+{
+    Layer l;
+    l.name = name;
+    l.color = color;
+    l.linetype = linetype;
+    l.lineWeight = lineWeight;
+    return l;
+}
+}  // namespace
+
+// Block references as a plot shows them: layer 0 inside a block takes the reference's layer,
+// ByBlock colour, linetype and line weight the reference's (through nested references), ByLayer
+// the layer's; ByBlock outside any block is the foreground colour, continuous.
+TEST(Simplifier, BlockContentTakesTheReferencesProperties)
+{
+    Database db;
+    db.layers = {layerOf("0", 7), layerOf("RED", 1, "DASHED", 50), layerOf("GREEN", 3, "DOTTED", 35)};
+    Block& inner = db.blockFor("INNER");
+    inner.entities = {lineOn(1, "0"), lineOn(2, "0", 0, "BYBLOCK", -2), lineOn(3, "GREEN", 5), lineOn(4, "GREEN")};
+    Block& outer = db.blockFor("OUTER");
+    outer.entities = {insertOf(10, "INNER", "0", 0, "BYBLOCK", -2), lineOn(11, "0", 0)};
+    Block& model = db.modelSpace();
+    model.entities = {insertOf(20, "OUTER", "RED", 2, "CENTER", 70),  // yellow, own linetype and weight
+                      insertOf(21, "INNER", "RED", 256),               // by layer: red, dashed, 0.50
+                      lineOn(22, "0", 0, "BYBLOCK", -2)};
+    Looks sink;
+    Simplifier(db, sink).block(model, {});
+    const std::vector<Looks::Seen> expected = {
+        // OUTER on RED, yellow: INNER inside it inherits through the ByBlock reference
+        {1, "RED", 1, "DASHED", 50},    // layer 0, ByLayer: the reference's layer RED
+        {2, "RED", 2, "CENTER", 70},    // ByBlock twice over: OUTER's yellow, CENTER, 0.70
+        {3, "GREEN", 5, "DOTTED", 35},  // its own layer and colour
+        {4, "GREEN", 3, "DOTTED", 35},
+        {11, "RED", 2, "DASHED", 50},   // ByBlock colour, linetype and weight by its (inherited) layer
+        // INNER straight on RED, colour by layer
+        {1, "RED", 1, "DASHED", 50},
+        {2, "RED", 1, "DASHED", 50},
+        {3, "GREEN", 5, "DOTTED", 35},
+        {4, "GREEN", 3, "DOTTED", 35},
+        // ByBlock outside a block
+        {22, "0", 7, "CONTINUOUS", -3},
+    };
+    ASSERT_EQ(sink.seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sink.seen[i].handle, expected[i].handle);
+        EXPECT_EQ(sink.seen[i].layer, expected[i].layer);
+        EXPECT_EQ(sink.seen[i].color, expected[i].color);
+        EXPECT_EQ(sink.seen[i].linetype, expected[i].linetype);
+        EXPECT_EQ(sink.seen[i].lineWeight, expected[i].lineWeight);
+    }
+}
+
+// What a plot leaves out: frozen layers always, layers switched off and layers not plotted
+// ("Defpoints" whatever its flag) when asked. A reference on a layer switched off still shows the
+// parts of its block on other layers; one on a frozen layer shows nothing.
+TEST(Simplifier, LayersOffFrozenAndNotPlottedAreLeftOut)
+{
+    Database db;
+    db.layers = {layerOf("0", 7), layerOf("ON", 1), layerOf("OFF", 2), layerOf("FROZEN", 3), layerOf("NOPLOT", 4),
+                 layerOf("Defpoints", 5)};
+    db.findLayer("OFF")->off = true;
+    db.findLayer("FROZEN")->frozen = true;
+    db.findLayer("NOPLOT")->plottable = false;
+    db.blockFor("PART").entities = {lineOn(1, "0"), lineOn(2, "ON")};
+    db.modelSpace().entities = {lineOn(10, "ON"), lineOn(11, "OFF"), lineOn(12, "FROZEN"), lineOn(13, "NOPLOT"),
+                                lineOn(14, "Defpoints"), insertOf(20, "PART", "OFF", 256),
+                                insertOf(21, "PART", "FROZEN", 256), insertOf(22, "PART", "NOPLOT", 256)};
+    auto drawn = [&](bool plotting) {
+        SimplifyOptions options;
+        options.skipOffLayers = options.skipNonPlotLayers = plotting;
+        Looks sink;
+        Simplifier(db, sink, options).block(db.modelSpace(), {});
+        std::vector<Handle> handles;
+        for (const auto& s : sink.seen)
+            handles.push_back(s.handle);
+        return handles;
+    };
+    EXPECT_EQ(drawn(true), (std::vector<Handle>{10, 2, 2}));
+    // measuring keeps what is only switched off; frozen stays out
+    EXPECT_EQ(drawn(false), (std::vector<Handle>{10, 11, 13, 14, 1, 2, 1, 2}));
+}
+
+// A wipeout is drawn as its frame: the boundary, in pixels from the top left corner of its one
+// pixel image, as a polygon or as the two corners of a rectangle.
+TEST(Simplifier, WipeoutsDrawTheirFrame)
+{
+    auto wipeout = [](const std::string& boundary) {
+        return "0\nSECTION\n2\nENTITIES\n0\nWIPEOUT\n8\n0\n10\n100\n20\n200\n30\n0\n11\n10\n21\n0\n31\n0\n12\n0\n22\n10\n32\n0\n"
+               "13\n1\n23\n1\n" + boundary + "0\nENDSEC\n0\nEOF\n";
+    };
+    const struct {
+        const char* name;
+        std::string boundary;
+        std::vector<Vec3> frame;
+    } cases[] = {
+        {"polygon", "71\n2\n91\n4\n14\n-0.5\n24\n-0.5\n14\n0.5\n24\n-0.5\n14\n0\n24\n0.5\n14\n-0.5\n24\n-0.5\n",
+         {{100, 210, 0}, {110, 210, 0}, {105, 200, 0}, {100, 210, 0}}},
+        {"rectangle", "71\n1\n91\n2\n14\n-0.5\n24\n-0.5\n14\n0.5\n24\n0.5\n",
+         {{100, 210, 0}, {110, 210, 0}, {110, 200, 0}, {100, 200, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Database db = readDxf(wipeout(c.boundary), "wipeout.dxf");
+        Collect sink;
+        Simplifier(db, sink).block(*db.findBlock(Database::kModelSpace), {});
+        ASSERT_EQ(sink.lines.size(), 1u);
+        ASSERT_EQ(sink.lines[0].size(), c.frame.size());
+        for (std::size_t i = 0; i < c.frame.size(); ++i) {
+            EXPECT_NEAR(sink.lines[0][i].x, c.frame[i].x, 1e-9) << i;
+            EXPECT_NEAR(sink.lines[0][i].y, c.frame[i].y, 1e-9) << i;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -257,6 +258,28 @@ TEST_F(Interface, BrokenAndMissingFilesReportTheReasonThenErrorZero)
     EXPECT_EQ(plotrendGetLayoutCount(), 0);
 }
 
+// A file as other programs write them, with a writer's comment first, a stray ENDSEC, no EOF
+// and an entity of a kind not drawn: it opens, and the caller hears of each as a warning (200).
+TEST_F(Interface, RepairedFilesOpenWithWarnings)
+{
+    const std::string damaged = write("damaged.dxf",
+                                      "999\r\ndxfrw 0.5.10\r\n0\r\nSECTION\r\n2\r\nENTITIES\r\n"
+                                      "0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n11\r\n10\r\n21\r\n5\r\n"
+                                      "0\r\nENDSEC\r\n0\r\n3DSOLID\r\n8\r\n0\r\n0\r\n3DSOLID\r\n8\r\n0\r\n"
+                                      "0\r\nENDSEC\r\n");
+    ASSERT_EQ(plotrendOpen(damaged.c_str()), 1);
+    std::vector<std::string> warnings;
+    for (const Call& call : errors) {
+        EXPECT_EQ(call.code, 200) << call.text1;
+        warnings.push_back(call.text1);
+    }
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_NE(warnings[0].find("an ENDSEC inside section ENTITIES"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("no EOF"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("not drawn: 2 3DSOLID (a 3D solid or surface"), std::string::npos) << warnings[2];
+    EXPECT_EQ(plotrendGetLayoutCount(), 1);
+}
+
 // DWG files are told by their first bytes, whatever their name: a damaged one gives the reader's
 // description and error 0, a password-protected one error 2000 while no passwords are set.
 TEST_F(Interface, DamagedAndProtectedDwgFiles)
@@ -307,9 +330,11 @@ TEST_F(Interface, ProtectedDwgOpensWithTheRightPassword)
     plotrendSet2004Passwords(passwords, 2);
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(plotrendOpen(file.c_str()), 1);
-        EXPECT_TRUE(errors.empty());
+        // only the warnings of what the sample holds and is not drawn (code 200)
+        EXPECT_TRUE(std::all_of(errors.begin(), errors.end(), [](const Call& c) { return c.code == 200; }));
         EXPECT_GT(plotrendGetLayoutCount(), 0);
         plotrendClose();
+        errors.clear();
     }
 
     plotrendSet2004Passwords(passwords, 1);

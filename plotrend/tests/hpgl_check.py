@@ -170,13 +170,16 @@ def share_near(a, b):
 
 def check(plotrend, work, dxf):
     name = os.path.splitext(os.path.basename(dxf))[0]
-    plt = os.path.join(work, name + ".plt")
-    pbm = os.path.join(work, name + ".pbm")
-    subprocess.run([plotrend, "convert", dxf, plt, "--auto-size", "--width", "100", "--height", "100",
-                    "--colormode", "bilevel", "--background", "0,0,0"], check=True, stderr=subprocess.DEVNULL)
+    # Both programs run in the work folder on short relative names: hp2xx aborts on long paths,
+    # and the check must not depend on where the build folder lies.
+    plt = name + ".plt"
+    pbm = name + ".pbm"
+    subprocess.run([os.path.abspath(plotrend), "convert", os.path.abspath(dxf), plt, "--auto-size", "--width", "100",
+                    "--height", "100", "--colormode", "bilevel", "--background", "0,0,0"],
+                   check=True, stderr=subprocess.DEVNULL, cwd=work)
     subprocess.run(["hp2xx", "-q", "-m", "pbm", "-d", "150", "-w", "300", "-h", "300", "-f", pbm, plt],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    ink = read_pbm(pbm)
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=work)
+    ink = read_pbm(os.path.join(work, pbm))
     segments = reference_segments(dxf)
     if not ink or not segments:
         return name, False, "no ink (hp2xx %d pixels, ezdxf %d segments)" % (len(ink), len(segments))

@@ -16,7 +16,8 @@ constexpr const char* kHelp =
     "\n"
     "Opens DRAWING (DWG or DXF, ASCII or binary) and lists its layouts with their paper settings,\n"
     "its layers with their flags, the measured extents of each layout and its entities by type.\n"
-    "Warnings (missing fonts and external references) and errors go to stderr.\n"
+    "Warnings (missing fonts and external references, repairs of a damaged file, kinds of entity\n"
+    "that are not drawn) and errors go to stderr.\n"
     "  --json                the same as one JSON object\n";
 
 constexpr const char* kHelpTail =
@@ -34,7 +35,9 @@ std::vector<std::string> messages;
 
 void onError(int code, const char* text1, const char*, const char*)
 {
-    messages.push_back((code == 1 || code == 2 ? "warning " : "error ") + std::to_string(code) + ": " + text1);
+    const bool warning = code == ERR_UNABLE_TO_OPEN_FONT_FILE || code == ERR_UNABLE_TO_OPEN_XREF_FILE ||
+                         code == plotrend::api::kWarning;
+    messages.push_back((warning ? "warning " : "error ") + std::to_string(code) + ": " + text1);
 }
 
 std::string jsonString(const std::string& text)
@@ -148,6 +151,8 @@ int runInfo(const std::vector<std::string>& args)
             layers.push_back(info);
     }
     const auto& header = plotrend::api::state().drawing->header;
+    // the entities the reader left out, in all layouts and blocks
+    const auto& skipped = plotrend::api::state().readReport.skippedEntities;
 
     if (json) {
         std::printf("{\n  \"file\": %s,\n  \"version\": %s,\n  \"codePage\": %s,\n  \"currentLayout\": %s,\n  \"layouts\": [",
@@ -177,7 +182,13 @@ int runInfo(const std::vector<std::string>& args)
             }
             std::printf("}}");
         }
-        std::printf("\n  ],\n  \"layers\": [");
+        std::printf("\n  ],\n  \"notDrawn\": {");
+        bool firstSkipped = true;
+        for (const auto& [type, count] : skipped) {
+            std::printf("%s%s: %d", firstSkipped ? "" : ", ", jsonString(type).c_str(), count);
+            firstSkipped = false;
+        }
+        std::printf("},\n  \"layers\": [");
         for (std::size_t i = 0; i < layers.size(); ++i) {
             const auto& l = layers[i];
             std::printf("%s\n    {\"name\": %s, \"frozen\": %s, \"off\": %s, \"locked\": %s, \"plottable\": %s}", i ? "," : "",
@@ -204,6 +215,12 @@ int runInfo(const std::vector<std::string>& args)
             if (counts.empty())
                 std::printf(" none");
             for (const auto& [type, count] : counts)
+                std::printf(" %s %d", type.c_str(), count);
+            std::printf("\n");
+        }
+        if (!skipped.empty()) {
+            std::printf("\nnot drawn");
+            for (const auto& [type, count] : skipped)
                 std::printf(" %s %d", type.c_str(), count);
             std::printf("\n");
         }

@@ -206,6 +206,8 @@ std::map<std::string, int> dwgEntityCounts(const DwgFile& f, bool includeUnknown
             if (!includeUnknownClasses) continue;
             const DwgClass* c = f.classForType(o.type);
             ++counts[c ? c->dxfName.bytes : "?"];
+        } else if (const DwgClass* c = o.type >= 500 ? f.classForType(o.type) : nullptr) {
+            ++counts[c->dxfName.bytes];  // a class read as a known kind (a table as a reference)
         } else {
             ++counts[kindName(o.kind)];
         }
@@ -231,7 +233,7 @@ struct Twin {
 // The R13 and R14 DXF twins were written by a later program that exploded the objects those
 // releases cannot hold in DXF (tables, arc dimensions, lights, multileaders) into plain entities,
 // so the counts of these kinds legitimately differ there.
-const std::set<std::string> kExplodedInOldDxf = {"ARC", "ARC_DIMENSION", "INSERT", "LINE", "MTEXT", "POINT", "SOLID",
+const std::set<std::string> kExplodedInOldDxf = {"ACAD_TABLE", "ARC", "ARC_DIMENSION", "INSERT", "LINE", "MTEXT", "POINT", "SOLID",
                                                  "VIEWPORT", "ACAD_PROXY_ENTITY"};
 
 class DwgTwinTest : public ::testing::TestWithParam<Twin> {};
@@ -351,7 +353,8 @@ TEST_P(DwgTwinTest, MatchesItsDxfTwin)
     std::vector<int> lwCounts;
     std::vector<std::string> texts;
     for (const auto& [handle, o] : f.objects) {
-        if (auto* i = std::get_if<DwgInsert>(&o.data)) inserts.push_back({i->insertion.x, i->insertion.y, i->insertion.z});
+        if (auto* i = std::get_if<DwgInsert>(&o.data); i && o.type < 500)
+            inserts.push_back({i->insertion.x, i->insertion.y, i->insertion.z});
         if (auto* l = std::get_if<DwgLwPolyline>(&o.data)) lwCounts.push_back(static_cast<int>(l->vertices.size()));
         if (auto* t = std::get_if<DwgTextData>(&o.data)) texts.push_back(t->value.bytes);
     }
@@ -514,5 +517,31 @@ TEST(DwgSamples, BlocksListTheirEntitiesAndPolylinesTheirVertices)
                     ++vertices;
                 }
         EXPECT_EQ(vertices, 13u) << file;
+    }
+}
+
+// Real drawings of the 2018 format whose class lists hold maintenance releases above 255: the
+// whole list is read, numbered from 500 without a gap, and every object of a class number finds
+// its class.
+TEST(DwgRealDrawings, ClassListsAreReadWhole)
+{
+    const fs::path real = kSamples.parent_path() / "dwg-real";
+    if (!fs::exists(real)) GTEST_SKIP() << "real drawings not found at " << real;
+    const struct {
+        const char* file;
+        size_t atLeast;  // classes
+    } cases[] = {{"overlapped-lines.dwg", 600}, {"survey-test.dwg", 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        DwgFile f = readOrFail(real / c.file);
+        EXPECT_GE(f.classes.size(), c.atLeast);
+        for (size_t i = 0; i < f.classes.size(); ++i)
+            ASSERT_EQ(f.classes[i].number, 500 + i) << f.classes[i].dxfName.bytes;
+        for (const DwgDiagnostic& d : f.diagnostics)
+            EXPECT_EQ(d.message.find("class"), std::string::npos) << d.message;
+        size_t withoutClass = 0;
+        for (const auto& [h, o] : f.objects)
+            if (o.type >= 500 && !f.classForType(o.type)) ++withoutClass;
+        EXPECT_EQ(withoutClass, 0u);
     }
 }

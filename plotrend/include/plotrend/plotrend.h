@@ -1,5 +1,5 @@
 /*
- * plotrend — converts one layout of a CAD drawing (DXF, later DWG) at a time into a plot file,
+ * plotrend — converts one layout of a CAD drawing (DXF or DWG) at a time into a plot file,
  * an image or a document. This is the library's whole C interface.
  *
  * Calling order: the path, font and callback setters; plotrendInit; optionally
