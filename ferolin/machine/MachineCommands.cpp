@@ -51,14 +51,15 @@ void send(TelegramPort& port, const TelegramStep& step) {
 }
 
 // Polls the reference state of an axis while it answers 0. −1 (no answer) ends the poll as any
-// other non-zero answer does; a search that stays at 0 beyond the no-progress limit is given up.
+// other non-zero answer does, so a controller answering 0 is searching: a slow search is waited
+// for, and only one that answers 0 beyond the stand-still limit is given up.
 bool pollReferenceState(TelegramPort& port, std::uint8_t axis, const MachineLink& link) {
     MillisecondClock& clock = link.clockOrDefault();
     const SerialTiming& timing = link.timingOrDefault();
     const std::int64_t start = clock.nowMs();
     for (;;) {
         if (port.sendTelegram(kCmdGetAxisParameter, kAxisParamReferenceState, axis, 0) != 0) return true;
-        if (clock.nowMs() - start >= timing.noProgressLimit) return false;
+        if (clock.nowMs() - start >= timing.standStillLimit) return false;
         clock.sleepMs(timing.pollPause);
     }
 }
@@ -141,13 +142,14 @@ int switchTool(int comPort, bool on, const MachineLink& link) {
         port.sendTelegram(kCmdSetOutput, 0, kBankTool, on ? 1 : 0);
         port.sendPlotTelegram(kCmdPathQueue, on ? kQueueToolDown : kQueueToolUp, kPathQueueMotor, 0, 0);
         port.sendPlotTelegram(kCmdPathQueue, kQueueFirstMove, kPathQueueMotor, 0, 0);
-        // Until the queue holds 20 or fewer entries; a missing answer (−1) ends the wait.
+        // Until the queue holds 20 or fewer entries; a missing answer (−1) ends the wait, a
+        // controller that answers is waited for up to the stand-still limit.
         MillisecondClock& waitClock = link.clockOrDefault();
         const std::int64_t start = waitClock.nowMs();
         for (;;) {
             int count = port.sendPlotTelegram(kCmdPathQueue, kQueueQuery, kPathQueueMotor, 0, 0);
             if (count <= kQueueHighWater) break;
-            if (waitClock.nowMs() - start >= link.timingOrDefault().noProgressLimit) break;
+            if (waitClock.nowMs() - start >= link.timingOrDefault().standStillLimit) break;
         }
         port.sendPlotTelegram(kCmdPathQueue, kQueueRunMark, kPathQueueMotor, 0, 0);
         port.sendPlotTelegram(kCmdPathQueue, kQueueRunMarkEnd, kPathQueueMotor, 0, 0);

@@ -289,7 +289,7 @@ void CTAMBRIXView::mousePressEvent(QMouseEvent* event) {
         dragged_ = n;
         const ScreenBox& b = doc_.object(n).screenBoxes[0];
         dragFrame_ = QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom));
-        doc_.changed();
+        doc_.selectionChanged();
         emit statusChanged();
         return;
     }

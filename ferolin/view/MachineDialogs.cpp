@@ -486,9 +486,25 @@ MarkingDialog::MarkingDialog(const CTAMBRIXDoc& doc, std::function<void()> tagFe
     row->addLayout(checks);
     auto* buttons = okCancel(this, "START");
     startButton = buttons->button(QDialogButtonBox::Ok);
+    pieceLabel = new QLabel;
+    pieceLabel->setVisible(false);
+    // The operator sets the pieces of the run here: the label follows.
+    connect(requiredTags, &QSpinBox::valueChanged, this, [this](int of) {
+        if (piece_ > 0) setPiece(piece_, of);
+    });
+    QFont bold = pieceLabel->font();
+    bold.setBold(true);
+    pieceLabel->setFont(bold);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pieceLabel);
     layout->addLayout(row);
     layout->addWidget(buttons);
+}
+
+void MarkingDialog::setPiece(int piece, int of) {
+    piece_ = piece;
+    pieceLabel->setText(QString("Piece %1 of %2").arg(piece).arg(of));
+    pieceLabel->setVisible(true);
 }
 
 void MarkingDialog::apply(CTAMBRIXDoc& doc) const {

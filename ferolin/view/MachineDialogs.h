@@ -142,11 +142,17 @@ class MarkingDialog : public QDialog {
 public:
     MarkingDialog(const CTAMBRIXDoc& doc, std::function<void()> tagFeed, QWidget* parent = nullptr);
     void apply(CTAMBRIXDoc& doc) const;
+    // "Piece n of N" above the fields: the piece START marks and the pieces the run is to mark.
+    void setPiece(int piece, int of);
 
     QSpinBox *positioningSpeed, *processingSpeed, *responseTime, *requiredTags;
     QLineEdit* counterReading;
     QCheckBox *headNotReady, *outlinesOnly, *separateFeed, *createTextFile, *centerVertical, *rotateObjects;
     QPushButton *startButton, *tagFeedButton;
+    QLabel* pieceLabel;
+
+private:
+    int piece_ = 0;
 };
 
 // 16100: the transfer of one piece. `work` runs as soon as the dialog is shown and the dialog

@@ -105,6 +105,44 @@ TEST(LayoutView, RubberBandClickOverlapAndDrag) {
     EXPECT_DOUBLE_EQ(third.x, 100);
 }
 
+// Selecting and walking the sequence change nothing of the layout: closing must not ask to save.
+// Moving an object does.
+TEST(LayoutView, OnlyChangesOfTheLayoutMarkItModified) {
+    Editor e;
+    e.add({110, 110, 150, 130});
+    e.add({300, 110, 360, 140});
+    e.doc.setModified(false);
+    e.view.setFocus();
+    e.drag({120, 120}, {120, 120});  // a plain click on the first object
+    EXPECT_EQ(e.doc.currentObject, 1);
+    e.drag({100, 100}, {400, 170});  // a rubber band about both
+    EXPECT_EQ(e.doc.object(2).selected, 1);
+    QTest::keyClick(&e.view, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(&e.view, Qt::Key_Minus, Qt::KeypadModifier);
+    QTest::keyClick(&e.view, Qt::Key_Return);
+    e.frame.runCommand(ID_SELECT_OBJECT);
+    EXPECT_EQ(e.doc.currentObject, 2);
+    EXPECT_FALSE(e.doc.isModified());
+    e.drag({120, 120}, {140, 120});
+    EXPECT_TRUE(e.doc.isModified());
+}
+
+// "Save as" with a name typed without an extension writes a layout file the Open dialog lists.
+TEST(Commands, SaveAsAddsTheLayoutExtension) {
+    Editor e;
+    e.add({});
+    QStringList offered;
+    e.frame.chooseSaveFile = [&](const QString& caption, const QString& name, const QString&) {
+        offered << caption << name;
+        return e.dir.filePath("Typenschild");
+    };
+    e.frame.runCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(offered, (QStringList{"Save as", "Noname1.mkt"}));
+    EXPECT_TRUE(QFileInfo::exists(e.dir.filePath("Typenschild.mkt")));
+    EXPECT_EQ(e.window->document().path, e.dir.filePath("Typenschild.mkt"));
+    EXPECT_FALSE(e.doc.isModified());
+}
+
 TEST(LayoutView, KeysMoveStopAtZeroAndWalkTheSequence) {
     Editor e;
     LayoutObject& a = e.add({}, 5);  // X = 0.5 mm
@@ -485,7 +523,9 @@ TEST(Commands, MarkRunsThroughTheMarkingDialogAndAsksForTheLogOfANewLayout) {
     QDir::setCurrent(previousDir);
     unsetenv("FEROLIN_COM1");
 
-    EXPECT_EQ(e.dialogs, (std::vector<QString>{"Layout-Infotext", "Marking", "Marking"}));
+    // The info text, the piece that found no controller, the dialog for the next piece (Cancel),
+    // then what the run marked.
+    EXPECT_EQ(e.dialogs, (std::vector<QString>{"Layout-Infotext", "Marking", "Marking", "Corvanex"}));
     EXPECT_EQ(e.notifier.ids(), std::vector<int>{kMsgSystemNotReady});
     EXPECT_EQ(asked, (QStringList{"CORVAN1.txt", "Textdatei (*.txt)"}));
     QFile logFile(log);
