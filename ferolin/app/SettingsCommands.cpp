@@ -72,7 +72,7 @@ public:
                                       ? QString("the controller does not answer (%1 s)").arg(seconds, 0, 'f', 1)
                                       : QString("%1 s").arg(seconds, 0, 'f', 1);
             plotRun_.setProgress(p.fileOffset, p.fileSize,
-                                 QString("%1: %2 commands sent, %3")
+                                 QString("Daten werden übertragen!\n%1: %2 commands sent, %3")
                                      .arg(pieceText_)
                                      .arg(static_cast<qulonglong>(p.entriesSent))
                                      .arg(state));
@@ -97,7 +97,7 @@ public:
         piece_ = pieceNumber;
         pieceText_ = QString("Piece %1 of %2").arg(machine::counterReading(doc) + 1).arg(machine::requiredTags(doc));
         plotRun_.progress->setValue(0);
-        plotRun_.status->setText(pieceText_);
+        plotRun_.status->setText("Daten werden übertragen!\n" + pieceText_);
         plotRun_.show();
         QApplication::processEvents();
         return true;

@@ -1,16 +1,20 @@
 // FerolinPro's "Mark" on the simulated telegram controller, as the operator meets it: the pieces
 // asked for in "Required tags", the layout saved after every piece, the outcome of a piece that
-// went wrong and the summary at the end.
+// went wrong and the summary at the end. With FEROLIN_MARKING_PICTURES=DIR the run of three pieces
+// also draws its dialogs to DIR (scripts/screenshots uses it for the documentation).
 #include "ferolin/app/MainFrame.h"
 #include "ferolin/app/tests/QtTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 
 #include "ferolin/app/LayoutWindow.h"
@@ -47,8 +51,20 @@ struct MarkingWindow : ::testing::Test {
     QStringList pieceLabels;               // "Piece n of N" of every marking dialog shown
     QStringList boxes;                     // the texts of the message boxes shown
     std::function<void()> beforeEachDialog;  // a look at the disk while the operator waits
+    QString picturesDir = QString::fromLocal8Bit(qgetenv("FEROLIN_MARKING_PICTURES"));
+
+    // Draws a dialog as the operator sees it, when pictures are asked for.
+    void picture(QWidget& dialog, const QString& name) const {
+        if (picturesDir.isEmpty()) return;
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog.grab().save(QDir(picturesDir).filePath(name + ".png"), "PNG")) << name.toStdString();
+    }
+
+    QString previousDir = QDir::currentPath();
 
     void SetUp() override {
+        QDir::setCurrent(dir.path());  // "PLOTFILE.DYN" is written in the working folder
         fs::create_directories(home);
         fs::create_directories(folder);
         fs::copy_file(fs::path(FEROLIN_BUILT_FONT_DIR) / "STANDARD.SGF", home / "STANDARD.SGF");
@@ -65,14 +81,20 @@ struct MarkingWindow : ::testing::Test {
                 if (beforeEachDialog) beforeEachDialog();
                 if (pieceLabels.isEmpty()) marking->requiredTags->setValue(requiredTags);
                 pieceLabels << marking->pieceLabel->text();
+                picture(*marking, QString("marking-piece-%1").arg(pieceLabels.size()));
                 return int(QDialog::Accepted);
             }
-            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) boxes << box->text();
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                boxes << box->text();
+                picture(*box, box->text().contains("pieces marked") ? QString("marking-summary")
+                                                                    : "marking-message-" + QString::number(boxes.size()));
+            }
             return int(QDialog::Accepted);
         };
     }
     void TearDown() override {
         frame.reset();
+        QDir::setCurrent(previousDir);
         unsetenv("FEROLIN_HOME");
     }
 
@@ -107,6 +129,17 @@ TEST_F(MarkingWindow, ThePiecesAskedForAreMarkedAndEachIsOnTheDiskBeforeTheNext)
     requiredTags = 3;
     std::vector<std::uint32_t> seenOnDisk;
     beforeEachDialog = [&] { seenOnDisk.push_back(counterOnDisk(layout)); };
+    // The plot-run dialog while a piece is transferred: the run lets events through.
+    QTimer during;
+    int drawn = 0;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        for (auto* run : frame->findChildren<view::PlotRunDialog*>())
+            if (run->isVisible() && run->progress->value() > 30 && drawn < pieceLabels.size()) {
+                drawn = int(pieceLabels.size());
+                picture(*run, QString("plot-run-piece-%1").arg(drawn));
+            }
+    });
+    if (!picturesDir.isEmpty()) during.start(20);
 
     frame->runCommand(ID_MARK);
 
