@@ -161,11 +161,15 @@ int switchTool(int comPort, bool on, const MachineLink& link) {
 bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link) {
     if (usesTelegramController(doc)) {
         OpenTelegram open = openAndIdentify(doc.comPort, link);
+        bool referenced = false;
         if (open.answered) {
             TelegramPort& port = open.port;
             fillControllerWords(port, documentControllerWords(doc));
             initController(port, doc.operationMode);
-            referenceRun(port, link);
+            // A search that never ends leaves the machine without its home: that is a failure,
+            // not a reference run.
+            referenced = referenceRun(port, link);
+            if (!referenced) notifier.message(kMsgHandlingAborted, " (the reference search did not end)");
             if (doc.operationMode > 0) {
                 port.sendTelegram(kCmdStopAxis, 0, 2, 0);
                 for (std::uint8_t parameter : {std::uint8_t{128}, std::uint8_t{1}, std::uint8_t{0}})
@@ -175,7 +179,7 @@ bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineL
             notifier.message(kMsgSystemNotReady, {}, MessageIcon::Information, kMsgCaption);
         }
         open.port.closeTelegramPort();
-        return open.answered;
+        return open.answered && referenced;
     }
     LineCommandOptions options;
     options.raiseDtr = false;

@@ -126,6 +126,16 @@ TEST_F(TelegramCommands, ReferenceCommandInitialisesReferencesAndResetsTheRotary
     ASSERT_NE(search, all.end());
     EXPECT_NE(std::find(search, all.end(), Sent{13, 0, 0, 0}), all.end());  // Y first, then X
 
+    // A search that answers "not yet" beyond the stand-still limit is a failure ("ferolin home"
+    // exits 1), not a reference run.
+    timing.standStillLimit = 200;
+    device.setReferenceDuration(std::chrono::seconds(5));
+    device.setFault(Fault::None);
+    doc.operationMode = 0;
+    EXPECT_FALSE(referenceCommand(doc, notifier, link));
+    EXPECT_EQ(notifier.ids(), std::vector<int>{kMsgHandlingAborted});
+
+    notifier.entries.clear();
     device.setFault(Fault::Silence);
     EXPECT_FALSE(referenceCommand(doc, notifier, link));
     EXPECT_EQ(notifier.ids(), std::vector<int>{kMsgSystemNotReady});
