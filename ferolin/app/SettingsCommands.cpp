@@ -34,7 +34,10 @@ public:
     bool stepEnabled(double step) const override { return home_.stepEnabled(step); }
     double step() const override { return home_.step(); }
     void setStep(double step) override { home_.setStep(step); }
-    void jog(Axis axis, int direction) override { home_.jog(jogAxis(axis), direction); }
+    QString jog(Axis axis, int direction) override {
+        const machine::JogAxis which = jogAxis(axis);
+        return fromCp1252(home_.refusalText(which, home_.jog(which, direction)));
+    }
     void tool(bool on) override { home_.tool(on); }
     void reference() override { home_.reference(); }
     void feeder(int position) override { home_.feeder(position); }

@@ -577,8 +577,8 @@ DefineHomeDialog::DefineHomeDialog(HomeActions& actions, QWidget* parent) : QDia
         displays[axis]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         plus[axis] = new QPushButton(QString("%1 PLUS").arg(names[axis]));
         minus[axis] = new QPushButton(QString("%1 MINUS").arg(names[axis]));
-        connect(plus[axis], &QPushButton::clicked, this, [this, a] { actions_.jog(a, +1); refresh(); });
-        connect(minus[axis], &QPushButton::clicked, this, [this, a] { actions_.jog(a, -1); refresh(); });
+        connect(plus[axis], &QPushButton::clicked, this, [this, a] { jog(a, +1); });
+        connect(minus[axis], &QPushButton::clicked, this, [this, a] { jog(a, -1); });
         grid->addWidget(new QLabel(names[axis]), axis, 0);
         grid->addWidget(displays[axis], axis, 1);
         grid->addWidget(minus[axis], axis, 2);
@@ -614,9 +614,16 @@ DefineHomeDialog::DefineHomeDialog(HomeActions& actions, QWidget* parent) : QDia
     row->addLayout(grid);
     row->addWidget(stepBox);
     row->addLayout(side);
+    notice = new QLabel;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    layout->addWidget(notice);
     layout->addWidget(okCancel(this));
+    refresh();
+}
+
+void DefineHomeDialog::jog(HomeActions::Axis axis, int direction) {
+    notice->setText(actions_.jog(axis, direction));
     refresh();
 }
 

@@ -543,9 +543,20 @@ TEST(Commands, DefineHomeReferencesFirstAndTeachInFillsTheStartPosition) {
     Editor e;
     e.doc.comPort = 1;
     e.doc.homeMode = 0;  // free home: the positions start at 0
+    QString refusal;
+    e.frame.runDialog = [&](QDialog& d) {
+        e.dialogs.push_back(d.windowTitle());
+        // A jog below 0 is refused, and the dialog says why.
+        if (auto* home = qobject_cast<view::DefineHomeDialog*>(&d)) {
+            home->minus[0]->click();
+            refusal = home->notice->text();
+        }
+        return int(QDialog::Rejected);
+    };
     e.frame.runCommand(ID_DEFINE_HOME);
     EXPECT_EQ(e.dialogs, std::vector<QString>{"Define Home"});
     EXPECT_EQ(e.notifier.ids(), std::vector<int>{kMsgSystemNotReady});  // the reference run at once
+    EXPECT_TRUE(refusal.startsWith("X not moved: the step would leave its travel (0.0 to")) << refusal.toStdString();
 
     // Teach IN in the start position dialog: Define Home confirmed, its positions become the fields.
     e.dialogs.clear();

@@ -68,9 +68,19 @@ TEST_F(TelegramCommands, JogYPlusSendsMinus72StepsToAxis1AndRespectsTheLimits) {
     EXPECT_EQ(home.jog(JogAxis::X, +1), JogOutcome::OutOfLimits);  // 605 > 600
     EXPECT_EQ(home.position(JogAxis::X), 595.0);
     EXPECT_EQ(device.telegrams().size(), before);
+    // The operator is told why nothing moved.
+    EXPECT_EQ(home.refusalText(JogAxis::X, JogOutcome::OutOfLimits),
+              "X not moved: the step would leave its travel (0.0 to 600.0 mm)");
+    EXPECT_EQ(home.refusalText(JogAxis::X, JogOutcome::Sent), "");
     EXPECT_EQ(home.jog(JogAxis::X, -1), JogOutcome::Sent);
     EXPECT_EQ(sent(device).back(), (Sent{4, 1, 0, -727}));
     EXPECT_TRUE(notifier.entries.empty());
+
+    // After "Reference" the machine stands at its home: the display shows it, not the old position.
+    device.setReferenceDuration(std::chrono::milliseconds(5));
+    ASSERT_TRUE(home.reference());
+    EXPECT_EQ(home.position(JogAxis::X), 595.0);
+    EXPECT_EQ(home.position(JogAxis::Y), 50.0);  // jogged to 51 mm before
 }
 
 TEST_F(TelegramCommands, RotaryJogUsesTheRotaryFactorAgainstTheDirection) {
