@@ -538,6 +538,29 @@ TEST(Commands, MarkRunsThroughTheMarkingDialogAndAsksForTheLogOfANewLayout) {
 
 namespace {
 
+// "Teach IN" of the positioning dialog: Define Home confirmed, the machine's X and Y become the
+// object's position.
+TEST(Commands, PositioningTeachInTakesTheMachinesPosition) {
+    setenv("FEROLIN_COM1", "/nonexistent/ferolin-test-port", 1);
+    Editor e;
+    e.add({}, 100, 100);
+    e.doc.currentObject = 1;
+    e.doc.comPort = 1;
+    e.doc.homeMode = 1;  // the reference switch: Define Home starts at the reference position
+    e.doc.referenceX = 250;
+    e.doc.referenceY = 120;
+    e.frame.runDialog = [&](QDialog& d) {
+        e.dialogs.push_back(d.windowTitle());
+        if (auto* position = qobject_cast<view::PositionDialog*>(&d)) position->teachButton->click();
+        return int(QDialog::Accepted);
+    };
+    e.frame.runCommand(ID_POSITIONING);
+    unsetenv("FEROLIN_COM1");
+    EXPECT_EQ(e.dialogs, (std::vector<QString>{"Position of text", "Define Home"}));
+    EXPECT_DOUBLE_EQ(e.doc.object(1).x, 250);
+    EXPECT_DOUBLE_EQ(e.doc.object(1).y, 120);
+}
+
 TEST(Commands, DefineHomeReferencesFirstAndTeachInFillsTheStartPosition) {
     setenv("FEROLIN_COM1", "/nonexistent/ferolin-test-port", 1);
     Editor e;
