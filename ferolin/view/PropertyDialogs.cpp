@@ -1,5 +1,7 @@
 #include "ferolin/view/PropertyDialogs.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -68,7 +70,9 @@ PositionDialog::PositionDialog(const CTAMBRIXDoc& doc, const PositionValues& v, 
     setWindowTitle("Position of text");
     x_ = lengthSpin(units_, 0, units_.toShown(plateSize.width()), v.x);
     y_ = lengthSpin(units_, 0, units_.toShown(plateSize.height()), v.y);
-    z_ = lengthSpin(units_, 0, 1000, v.z);
+    // Z runs to the machine's Z travel; a stored Z beyond it (a layout from another machine) is
+    // kept as it is rather than cut by the disabled field.
+    z_ = lengthSpin(units_, 0, units_.toShown(std::max<double>(doc.zTravel, v.z)), v.z);
     depth_ = lengthSpin(units_, 0, 1000, v.millingDepth);
     z_->setEnabled(false);
     depth_->setEnabled(false);

@@ -559,6 +559,11 @@ TEST(Commands, PositioningTeachInTakesTheMachinesPosition) {
     EXPECT_EQ(e.dialogs, (std::vector<QString>{"Position of text", "Define Home"}));
     EXPECT_DOUBLE_EQ(e.doc.object(1).x, 250);
     EXPECT_DOUBLE_EQ(e.doc.object(1).y, 120);
+
+    // The Z field runs to the machine's Z travel (tenths of a millimetre in the settings).
+    e.doc.zTravel = 500;
+    view::PositionDialog dialog(e.doc, {}, {800, 400});
+    EXPECT_DOUBLE_EQ(dialog.findChildren<QDoubleSpinBox*>().at(2)->maximum(), 50.0);
 }
 
 TEST(Commands, DefineHomeReferencesFirstAndTeachInFillsTheStartPosition) {
