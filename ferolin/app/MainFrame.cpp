@@ -30,6 +30,7 @@
 #include "ferolin/layout/ExchangeFile.h"
 #include "ferolin/layout/ViewEdits.h"
 #include "ferolin/machine/MachineTypes.h"
+#include "ferolin/machine/PortProbe.h"
 #include "ferolin/view/CTAMBRIXView.h"
 #include "support/Clock.h"
 #include "support/Codepage.h"
@@ -240,6 +241,7 @@ LayoutWindow* MainFrame::addWindow(std::shared_ptr<LayoutDocument> document) {
     auto* window = new LayoutWindow(std::move(document));
     connect(window, &LayoutWindow::commandRequested, this, &MainFrame::runCommand);
     connect(window->view(), &view::CTAMBRIXView::statusChanged, this, [this, raw] { documentChanged(*raw); });
+    connect(window->view(), &view::CTAMBRIXView::firstDrawn, this, [this, raw] { probeControllerPort(*raw); });
     connect(window, &LayoutWindow::closeRequested, this,
             [this](LayoutWindow* w, bool* allowed) { *allowed = confirmClose(w->document()); });
     mdi_->addSubWindow(window);
@@ -399,6 +401,21 @@ void MainFrame::addRecentFile(const QString& path) {
         settings_->setValue(QString("%1/File%2").arg(kRecentGroup).arg(i), i <= files.size() ? files[i - 1] : QString());
     settings_->sync();
     rebuildRecentMenu();
+}
+
+void MainFrame::probeControllerPort(LayoutDocument& document) {
+    // Where the telegram controller answers is stored as the layout's port; when none answers the
+    // port stays as it was and nothing is said.
+    machine::ProbeOptions options;
+    options.ports = machineLink.ports;
+    options.timing = machineLink.timing;
+    options.clock = machineLink.clock;
+    statusBar()->showMessage("Looking for the controller ...");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool found = machine::probeTelegramPort(document.doc.comPort, options);
+    QApplication::restoreOverrideCursor();
+    if (found) statusBar()->showMessage(QString("Controller found on port %1").arg(document.doc.comPort), 5000);
+    else statusBar()->clearMessage();
 }
 
 void MainFrame::rebuildWindowList() {

@@ -93,6 +93,7 @@ private:
     void addRecentFile(const QString& path);
     void rebuildRecentMenu();
     void rebuildWindowList();  // the Window menu lists the layout windows
+    void probeControllerPort(LayoutDocument& document);  // once per layout view, when first drawn
     void showAbout();
     void importExchange(LayoutDocument& document);
     void exportExchange(LayoutDocument& document);

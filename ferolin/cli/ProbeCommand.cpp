@@ -5,8 +5,8 @@
 
 namespace ferolin::cli {
 
-// Looks for the telegram controller on the ports of the port map and prints the port number it
-// answers on.
+// Looks for the telegram controller on the ports of the port map, as FerolinPro does when a
+// layout view is drawn for the first time, and prints the port number it answers on.
 int runProbe(const std::vector<std::string>& args) {
     if (!args.empty()) return usageError(findCommand("probe"), "takes no arguments");
     auto port = machine::findTelegramPort();

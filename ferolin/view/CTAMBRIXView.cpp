@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRubberBand>
+#include <QTimer>
 
 #include "ferolin/app/CommandTable.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
@@ -207,6 +208,11 @@ void CTAMBRIXView::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(QColor(0, 128, 0), 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(dragFrame_);
+    }
+    if (!drawnOnce_) {
+        drawnOnce_ = true;
+        // After the paint, so the operator sees the layout while the machine is looked for.
+        QTimer::singleShot(0, this, [this] { emit firstDrawn(); });
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -155,6 +156,16 @@ TEST_F(MarkingWindow, ThePiecesAskedForAreMarkedAndEachIsOnTheDiskBeforeTheNext)
     EXPECT_TRUE(boxes.back().startsWith("3 of 3 pieces marked")) << boxes.back().toStdString();
     EXPECT_TRUE(boxes.back().contains("Piece 3: marked")) << boxes.back().toStdString();
     EXPECT_TRUE(notifier.entries.empty());
+}
+
+// The first drawing of a layout view looks for the telegram controller and keeps its port.
+TEST_F(MarkingWindow, TheFirstDrawingOfAViewFindsTheControllersPort) {
+    frame->resize(1024, 700);
+    frame->show();
+    LayoutWindow* window = frame->newLayout();
+    ASSERT_NE(window->document().doc.comPort, kPort);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->document().doc.comPort == kPort; }, 3000));
+    EXPECT_FALSE(window->document().doc.isModified());
 }
 
 TEST_F(MarkingWindow, ALayoutWithoutAFileAsksOnceWhereToKeepIt) {
