@@ -67,7 +67,8 @@ PieceResult markPiece(CTAMBRIXDoc& doc, const std::string& layoutPath, const Mar
             break;
         case TransferOutcome::NotReady:
             piece.outcome = PieceOutcome::NotReady;
-            notifier.message(kMsgSystemNotReady, " (" + utf8ToCp1252(piece.transfer.reason) + ")");
+            notifier.message(kMsgSystemNotReady,
+                             piece.transfer.reason.empty() ? "" : " (" + utf8ToCp1252(piece.transfer.reason) + ")");
             break;
         case TransferOutcome::NoPlotFile:
             piece.outcome = PieceOutcome::NoPlotFile;
