@@ -1,9 +1,12 @@
 #include "ferolin/app/SettingsCommands.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include "ferolin/app/QtNotifier.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
@@ -14,6 +17,7 @@
 #include "ferolin/machine/MachineCommands.h"
 #include "ferolin/machine/MachineSettings.h"
 #include "ferolin/machine/MarkingRun.h"
+#include "ferolin/machine/PortProbe.h"
 #include "support/Codepage.h"
 
 namespace ferolin::app {
@@ -267,7 +271,35 @@ void SettingsCommands::electromarkerSettings() {
         return QString(on ? "ON" : "OFF");
     };
     view::ElectromarkerDialog dialog(doc_, actions, parent_);
+    startDotPenDialog(dialog);
     runAndApply(dialog);
+}
+
+void SettingsCommands::startDotPenDialog(view::ElectromarkerDialog& dialog) {
+    // The dialog's start-up: look for the pen on every port, name it, then read its values.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<machine::DotPenProbeResult> found;
+    {
+        machine::LinePort line;
+        line.setCommPort(doc_.dotPenPort > 0 ? doc_.dotPenPort : 1);
+        found = machine::probeDotPenPort(line);
+    }  // the receive below opens the port again
+    QApplication::restoreOverrideCursor();
+    if (!found) return;  // the dialog keeps its earlier port
+    dialog.portList->setCurrentIndex(found->port - 1);
+    const std::string identity = found->identity;
+    if (identity == machine::kDotPenIdentities[2]) {
+        // The pneumatic marker has neither frequency nor power to set.
+        for (QSpinBox* field : {dialog.frequency, dialog.power}) {
+            field->setMaximum(255);
+            field->setValue(255);
+            field->setEnabled(false);
+        }
+        dialog.status->setText(fromCp1252(identity.substr(4)));
+        return;
+    }
+    dialog.receiveButton->click();
+    dialog.status->setText(fromCp1252(identity.substr(4)) + ": " + dialog.status->text());
 }
 
 std::optional<view::TaughtPosition> SettingsCommands::teachIn(bool zAxisInUse) {

@@ -46,6 +46,7 @@ public:
 private:
     template <typename Dialog>
     void runAndApply(Dialog& dialog);
+    void startDotPenDialog(view::ElectromarkerDialog& dialog);
 
     CTAMBRIXDoc& doc_;
     QWidget* parent_;

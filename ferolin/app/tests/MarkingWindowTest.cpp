@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,6 +25,7 @@
 #include "ferolin/machine/MachineSettings.h"
 #include "ferolin/machine/tests/SimFixture.h"
 #include "ferolin/view/MachineDialogs.h"
+#include "sim/DotPen.h"
 #include "sim/TelegramController.h"
 #include "support/AtomicFile.h"
 
@@ -166,6 +168,39 @@ TEST_F(MarkingWindow, TheFirstDrawingOfAViewFindsTheControllersPort) {
     ASSERT_NE(window->document().doc.comPort, kPort);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->document().doc.comPort == kPort; }, 3000));
     EXPECT_FALSE(window->document().doc.isModified());
+}
+
+// The dot pen dialog finds the pen when it opens, names it and shows the values it holds; the
+// pneumatic marker has none to set.
+TEST_F(MarkingWindow, TheDotPenDialogFindsThePenAndReadsItsValues) {
+    sim::SimulatedDotPen pen;
+    ASSERT_TRUE(pen.start());
+    setenv("FEROLIN_COM9", pen.devicePath().c_str(), 1);
+    frame->newLayout();
+    struct Seen {
+        int port = 0, frequency = 0, power = 0;
+        bool enabled = true;
+        QString status;
+    } seen;
+    frame->runDialog = [&](QDialog& dialog) {
+        if (auto* pens = qobject_cast<view::ElectromarkerDialog*>(&dialog))
+            seen = {pens->portList->currentIndex() + 1, pens->frequency->value(), pens->power->value(),
+                    pens->frequency->isEnabled(), pens->status->text()};
+        return int(QDialog::Rejected);
+    };
+    frame->runCommand(ID_ELECTROMARKER_SETTINGS);
+    EXPECT_EQ(seen.port, 9);
+    EXPECT_EQ(seen.frequency, 100);  // the simulated pen's values, not the layout's
+    EXPECT_EQ(seen.power, 25);
+    EXPECT_EQ(seen.status, "ElektroGravierer: OK");
+
+    pen.setKind(sim::DotPenKind::PneumatPraeger);
+    frame->runCommand(ID_ELECTROMARKER_SETTINGS);
+    unsetenv("FEROLIN_COM9");
+    EXPECT_EQ(seen.port, 9);
+    EXPECT_EQ(seen.frequency, 255);
+    EXPECT_FALSE(seen.enabled);
+    EXPECT_EQ(seen.status, "PneumatPraeger");
 }
 
 TEST_F(MarkingWindow, ALayoutWithoutAFileAsksOnceWhereToKeepIt) {
