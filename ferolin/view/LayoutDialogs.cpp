@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "ferolin/layout/ViewEdits.h"
+#include "ferolin/view/RangeSpinBox.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
@@ -29,16 +30,9 @@ std::string toCp1252(const QString& text) { return utf8ToCp1252(text.toStdString
 
 QDialogButtonBox* okCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] { acceptUnlessRefused(*dialog); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
-}
-
-QSpinBox* spin(int minimum, int maximum, int value) {
-    auto* s = new QSpinBox;
-    s->setRange(minimum, maximum);
-    s->setValue(value);
-    return s;
 }
 
 QLineEdit* numberEdit(const QString& text) {

@@ -24,6 +24,7 @@
 #include "ferolin/machine/MachineSettings.h"
 #include "ferolin/machine/MachineTypes.h"
 #include "ferolin/machine/SettingsValues.h"
+#include "ferolin/view/RangeSpinBox.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
@@ -35,16 +36,9 @@ std::string toCp1252(const QString& text) { return utf8ToCp1252(text.toStdString
 QDialogButtonBox* okCancel(QDialog* dialog, const QString& okText = {}) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     if (!okText.isEmpty()) buttons->button(QDialogButtonBox::Ok)->setText(okText);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] { acceptUnlessRefused(*dialog); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
-}
-
-QSpinBox* spin(int minimum, int maximum, int value) {
-    auto* s = new QSpinBox;
-    s->setRange(minimum, maximum);
-    s->setValue(value);
-    return s;
 }
 
 // Millimetre values as the dialogs show them: inches for the inch machine.

@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ferolin/view/RangeSpinBox.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
@@ -41,7 +42,7 @@ QDoubleSpinBox* plainSpin(double minimum, double maximum, double value, int deci
 
 QDialogButtonBox* okCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog] { acceptUnlessRefused(*dialog); });
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "ferolin/app/LayoutWindow.h"
 #include "ferolin/app/MainFrame.h"
@@ -345,6 +346,30 @@ TEST(Dialogs, InchMachineMarkingRangesAndOperationMode) {
     mode.apply(doc);
     EXPECT_EQ(doc.operationMode, 1);
     EXPECT_NEAR(doc.plateHeight, 157.0796325, 1e-6);  // the rotary circumference
+}
+
+// A value typed beyond a field's range is refused with the range, not cut to its first digits;
+// OK then keeps the dialog open on that field.
+TEST(Dialogs, AValueBeyondTheRangeIsRefusedWithTheRange) {
+    Editor e;
+    view::MarkingDialog dialog(e.doc, {});
+    dialog.show();
+    QSpinBox* speed = dialog.positioningSpeed;
+    const int before = speed->value();
+    speed->setFocus();
+    speed->selectAll();
+    QTest::keyClicks(speed, "200");
+    EXPECT_EQ(speed->text(), "200");  // not "20"
+    QTest::mouseClick(dialog.startButton, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_EQ(speed->value(), before);
+    EXPECT_EQ(QToolTip::text(), "200 is outside the range 1..100");
+    speed->selectAll();
+    QTest::keyClicks(speed, "80");
+    QTest::mouseClick(dialog.startButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(speed->value(), 80);
 }
 
 TEST(Dialogs, PlotRunStopButtonSetsTheFlagTheTransferChecks) {
