@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "ferolin/layout/CTAMBRIXDoc.h"
 #include "ferolin/machine/MachineSettings.h"
@@ -36,12 +37,13 @@ std::string format(const char* pattern, double value) {
 struct OpenTelegram {
     TelegramPort port;
     bool answered = false;
+    int openResult = kOpenOk;
 };
 
 // Opens a fresh telegram port on the controller's number and asks for the version.
 OpenTelegram openAndIdentify(int comPort, const MachineLink& link) {
     OpenTelegram open{TelegramPort(link.timingOrDefault(), &link.portMapOrDefault())};
-    open.port.openForTelegramUse(comPort);
+    open.openResult = open.port.openForTelegramUse(comPort);
     open.answered = readFirmwareVersion(open.port) != -1;
     return open;
 }
@@ -65,6 +67,15 @@ bool pollReferenceState(TelegramPort& port, std::uint8_t axis, const MachineLink
 }
 
 }  // namespace
+
+std::string notReadyReason(int comPort, int openResult, const MachineLink& link) {
+    const std::string port = "port " + std::to_string(comPort);
+    if (openResult == kOpenBadPortNumber) return port + " does not exist";
+    const std::optional<std::string> device = link.portMapOrDefault().devicePath(comPort);
+    if (!device) return port + " leads to no device";
+    const std::string where = port + " (" + *device + ")";
+    return openResult != kOpenOk ? where + " cannot be opened" : "no controller answers on " + where;
+}
 
 ControllerWords controllerWords(int positioningSpeed, int processingSpeed, int responseTimeMs) {
     return {positioningSpeed * 9, processingSpeed * 9, responseTimeMs};
@@ -176,7 +187,8 @@ bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineL
                     port.sendTelegram(kCmdSetAxisParameter, parameter, 2, kRotaryResetValue);
             }
         } else {
-            notifier.message(kMsgSystemNotReady, {}, MessageIcon::Information, kMsgCaption);
+            notifier.message(kMsgSystemNotReady, " (" + notReadyReason(doc.comPort, open.openResult, link) + ")",
+                             MessageIcon::Information, kMsgCaption);
         }
         open.port.closeTelegramPort();
         return open.answered && referenced;

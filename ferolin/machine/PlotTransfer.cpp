@@ -238,12 +238,7 @@ TransferResult Transfer::run(const std::filesystem::path& plotFile) {
         port_.closeTelegramPort();
         result_.outcome = TransferOutcome::NotReady;
         // Which port, and why: the operator has to know where to look.
-        const std::optional<std::string> device = control_.link.portMapOrDefault().devicePath(settings_.comPort);
-        const std::string where = "port " + std::to_string(settings_.comPort) + (device ? " (" + *device + ")" : "");
-        result_.reason = opened == kOpenBadPortNumber ? "port " + std::to_string(settings_.comPort) + " does not exist"
-                         : !device                   ? "port " + std::to_string(settings_.comPort) + " leads to no device"
-                         : opened != kOpenOk         ? where + " cannot be opened"
-                                                     : "no controller answers on " + where;
+        result_.reason = notReadyReason(settings_.comPort, opened, control_.link);
         return result_;
     }
     initController(port_, settings_.operationMode);

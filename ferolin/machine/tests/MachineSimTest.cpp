@@ -149,6 +149,8 @@ TEST_F(TelegramCommands, ReferenceCommandInitialisesReferencesAndResetsTheRotary
     device.setFault(Fault::Silence);
     EXPECT_FALSE(referenceCommand(doc, notifier, link));
     EXPECT_EQ(notifier.ids(), std::vector<int>{kMsgSystemNotReady});
+    // "System not ready." names the port and the cause.
+    EXPECT_EQ(notifier.entries[0].extra, " (no controller answers on port 4 (" + device.devicePath() + "))");
 }
 
 TEST_F(LineCommands, JogsReferenceToolAndMagazine) {
