@@ -46,10 +46,15 @@ struct SerialTiming {
     int laserAnswerDelay = 200;
     int laserPollInterval = 20;
     int laserRowLimit = 3000;
-    // A controller that stops answering in the middle of a plot-file run (or whose path queue,
-    // position or reference search stands still) ends the run as an abort after this long
-    // without progress, instead of holding the program for ever.
+    // A controller that stops answering in the middle of a plot-file run ends the run as an abort
+    // after this long of silence on the line, instead of holding the program for ever. Only
+    // silence counts: a controller that keeps answering the queue and position queries is alive,
+    // however long one move or a reference search takes.
     int noProgressLimit = 30000;
+    // A controller that answers but whose path queue, position or reference search does not
+    // change at all for this long is taken as jammed (no move of a marking machine takes this
+    // long), so that even a controller stuck in that way does not hold the program for ever.
+    int standStillLimit = 600000;
     // Pause between two polls of a position, reference state or queue count that gave no answer
     // yet; the answer read itself already waits, so this only keeps a busy line calm.
     int pollPause = 0;

@@ -77,4 +77,8 @@ char utf16ToCp1252(char16_t unit) {
     return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
+std::filesystem::path pathFromCp1252(std::string_view name) { return std::filesystem::path(cp1252ToUtf8(name)); }
+
+std::string cp1252FromPath(const std::filesystem::path& path) { return utf8ToCp1252(path.native()); }
+
 }  // namespace ferolin

@@ -2,6 +2,7 @@
 // The system's texts (layout files, exchange files, stroke-font codes, text files) are in the
 // Windows-1252 code page, one byte per character. The core keeps them that way; the graphical
 // programs and the command-line tools convert at their edges with these functions.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,11 @@ std::string utf8ToCp1252(std::string_view text);
 
 // One UTF-16 code unit to Windows-1252 ('?' when the code page has no such character).
 char utf16ToCp1252(char16_t unit);
+
+// File names kept in the system's texts (a graphic, a font, a text file named in a layout) are
+// Windows-1252, the file system's names are UTF-8. Every file opened or written by a stored name
+// goes through pathFromCp1252; a name from the file system is stored through cp1252FromPath.
+std::filesystem::path pathFromCp1252(std::string_view name);
+std::string cp1252FromPath(const std::filesystem::path& path);
 
 }  // namespace ferolin

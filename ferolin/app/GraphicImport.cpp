@@ -65,9 +65,9 @@ void importGraphic(CTAMBRIXDoc& doc, QWidget* parent, const DialogRunner& run, c
         if (!done.converted)
             QMessageBox::information(parent, QString::fromStdString(messageText(kMsgCaption)),
                                      fromCp1252(output::conversionStatusText()));
-        object->graphicFile = utf8ToCp1252(target.string());
+        object->graphicFile = cp1252FromPath(target);
     } else {
-        object->graphicFile = utf8ToCp1252(path.string());
+        object->graphicFile = cp1252FromPath(path);
     }
     output::setGraphicExtent(*object);
     doc.changed();

@@ -30,6 +30,7 @@
 #include "ferolin/layout/ExchangeFile.h"
 #include "ferolin/layout/ViewEdits.h"
 #include "ferolin/machine/MachineTypes.h"
+#include "ferolin/machine/PortProbe.h"
 #include "ferolin/view/CTAMBRIXView.h"
 #include "support/Clock.h"
 #include "support/Codepage.h"
@@ -42,12 +43,19 @@ const char* const kRecentGroup = "Local AppWizard-Generated Applications/Recent 
 const char* const kLayoutFilter = "File Type Ferolin(*.mkt);;Alle(*.*)";
 const char* const kExchangeFilter = "Corvanex Datei(*.pdr);;Alle(*.*)";
 
+QString withLayoutExtension(const QString& path) {
+    // A name typed without an extension gets the layout's, or the Open dialog would not list it.
+    return QFileInfo(path).suffix().isEmpty() ? path + ".mkt" : path;
+}
+
+// The menus' mnemonics stay clear of the commands' Alt accelerators (Alt+V "&Variable", Alt+P
+// "Positioning"): a clash makes Qt take neither.
 QString menuTitle(Menu menu) {
     switch (menu) {
         case Menu::File: return "&File";
-        case Menu::View: return "&View";
+        case Menu::View: return "Vi&ew";
         case Menu::Object: return "&Object";
-        case Menu::Machine: return "&Parameter";
+        case Menu::Machine: return "Para&meter";
         case Menu::Language: return "&Language";
         case Menu::Window: return "&Window";
         case Menu::Help: return "&Help";
@@ -151,6 +159,8 @@ void MainFrame::createMenus() {
     }
     fileMenu_ = menus[Menu::File];
     languageMenu_ = menus[Menu::Language];
+    windowMenu_ = menus[Menu::Window];
+    connect(windowMenu_, &QMenu::aboutToShow, this, &MainFrame::rebuildWindowList);
     for (Menu m : {Menu::Object, Menu::Machine, Menu::Language, Menu::Window})
         documentMenus_.push_back(menus[m]);
     for (auto& [kind, menu] : menus)
@@ -231,10 +241,14 @@ LayoutWindow* MainFrame::addWindow(std::shared_ptr<LayoutDocument> document) {
     auto* window = new LayoutWindow(std::move(document));
     connect(window, &LayoutWindow::commandRequested, this, &MainFrame::runCommand);
     connect(window->view(), &view::CTAMBRIXView::statusChanged, this, [this, raw] { documentChanged(*raw); });
+    connect(window->view(), &view::CTAMBRIXView::firstDrawn, this, [this, raw] { probeControllerPort(*raw); });
     connect(window, &LayoutWindow::closeRequested, this,
             [this](LayoutWindow* w, bool* allowed) { *allowed = confirmClose(w->document()); });
     mdi_->addSubWindow(window);
-    window->resize(700, 450);
+    // Large enough to show the whole plate, as far as the frame has room for it.
+    const QSize frame(40, 60);  // the window's title, border and scroll bars
+    const QSize room = mdi_->viewport()->size().expandedTo(QSize(700, 450));
+    window->resize((window->view()->sizeHint() + frame).boundedTo(room));
     window->show();
     for (auto& w : raw->windows)
         if (w) w->updateTitle();
@@ -290,13 +304,15 @@ void MainFrame::documentChanged(LayoutDocument& document) {
 bool MainFrame::saveDocument(LayoutDocument& document, bool askForName) {
     QString path = document.path;
     if (askForName || path.isEmpty()) {
-        path = QFileDialog::getSaveFileName(this, "Save as", document.title + ".mkt", kLayoutFilter);
+        path = chooseSaveFile("Save as", QFileInfo(document.title).completeBaseName() + ".mkt", kLayoutFilter);
         if (path.isEmpty()) return false;
+        path = withLayoutExtension(path);
     }
     std::string error;
     if (!saveLayout(path.toStdString(), document.doc, error)) {
-        QMessageBox::warning(this, QString::fromStdString(messageText(kMsgCaption)),
-                             QString("%1\n%2").arg(path, QString::fromStdString(error)));
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(messageText(kMsgCaption)),
+                        QString("%1\n%2").arg(path, QString::fromStdString(error)), QMessageBox::Ok, this);
+        runDialog(box);
         return false;
     }
     document.path = QFileInfo(path).absoluteFilePath();
@@ -319,10 +335,13 @@ bool MainFrame::confirmClose(LayoutDocument& document) {
 
 void MainFrame::closeEvent(QCloseEvent* event) {
     mdi_->closeAllSubWindows();
-    if (!mdi_->subWindowList().isEmpty()) {
-        event->ignore();  // the user cancelled closing a modified layout
-        return;
-    }
+    // Closed layout windows are deleted only later: one still open means the user cancelled
+    // closing a modified layout.
+    for (QMdiSubWindow* sub : mdi_->subWindowList())
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
     event->accept();
 }
 
@@ -382,6 +401,40 @@ void MainFrame::addRecentFile(const QString& path) {
         settings_->setValue(QString("%1/File%2").arg(kRecentGroup).arg(i), i <= files.size() ? files[i - 1] : QString());
     settings_->sync();
     rebuildRecentMenu();
+}
+
+void MainFrame::probeControllerPort(LayoutDocument& document) {
+    // Where the telegram controller answers is stored as the layout's port; when none answers the
+    // port stays as it was and nothing is said.
+    machine::ProbeOptions options;
+    options.ports = machineLink.ports;
+    options.timing = machineLink.timing;
+    options.clock = machineLink.clock;
+    statusBar()->showMessage("Looking for the controller ...");
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool found = machine::probeTelegramPort(document.doc.comPort, options);
+    QApplication::restoreOverrideCursor();
+    if (found) statusBar()->showMessage(QString("Controller found on port %1").arg(document.doc.comPort), 5000);
+    else statusBar()->clearMessage();
+}
+
+void MainFrame::rebuildWindowList() {
+    for (QAction* a : windowListActions_) {
+        windowMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    windowListActions_.clear();
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    windowListActions_.push_back(windowMenu_->addSeparator());
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* sub = windows[i];
+        QAction* a = windowMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(sub->windowTitle()), this,
+                                            [this, sub] { mdi_->setActiveSubWindow(sub); });
+        a->setCheckable(true);
+        a->setChecked(sub == mdi_->activeSubWindow());
+        windowListActions_.push_back(a);
+    }
 }
 
 void MainFrame::rebuildRecentMenu() {
@@ -501,7 +554,13 @@ void MainFrame::runCommand(int commandId) {
         case ID_LASER_SETTINGS: SettingsCommands(*doc, this, runDialog).laserSettings(); break;
         case ID_ELECTROMARKER_SETTINGS: SettingsCommands(*doc, this, runDialog).electromarkerSettings(); break;
         case ID_DEFINE_HOME: SettingsCommands(*doc, this, runDialog).defineHome(); break;
-        case ID_MARK: SettingsCommands(*doc, this, runDialog).mark(window->document().path, chooseSaveFile); break;
+        case ID_MARK: {
+            LayoutDocument& document = window->document();
+            MarkingSetup setup{document.path, chooseSaveFile, [this, &document] { return saveDocument(document, false); },
+                               machineLink};
+            SettingsCommands(*doc, this, runDialog).mark(setup);
+            break;
+        }
         case ID_FILE_PRINT: printLayout(false); return;
         case ID_FILE_PRINT_PREVIEW: printLayout(true); return;
         case ID_FILE_PRINT_SETUP: {

@@ -12,6 +12,7 @@
 
 #include "ferolin/app/CommandTable.h"
 #include "ferolin/app/ObjectCommands.h"
+#include "ferolin/machine/MachineCommands.h"
 
 class QAction;
 class QPrinter;
@@ -67,6 +68,9 @@ public:
     DialogRunner runDialog = runDialogModally;
     // How file names are asked for (file dialogs); tests answer instead.
     FileChooser chooseOpenFile, chooseSaveFile;
+    // The machine's ports and timing for the marking run (the machine's own by default; tests
+    // hand in simulated controllers).
+    machine::MachineLink machineLink;
 
     // Print, print preview and printer setup of the active layout's view.
     void printLayout(bool preview);
@@ -88,6 +92,8 @@ private:
     void documentChanged(LayoutDocument& document);
     void addRecentFile(const QString& path);
     void rebuildRecentMenu();
+    void rebuildWindowList();  // the Window menu lists the layout windows
+    void probeControllerPort(LayoutDocument& document);  // once per layout view, when first drawn
     void showAbout();
     void importExchange(LayoutDocument& document);
     void exportExchange(LayoutDocument& document);
@@ -99,6 +105,8 @@ private:
     std::vector<QMenu*> documentMenus_;  // shown only while a layout window is active
     QMenu* fileMenu_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    std::vector<QAction*> windowListActions_;
     QMenu* languageMenu_ = nullptr;
     StatusPanes* panes_;
     QTimer timer_;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ferolin/app/SettingsCommands.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
 #include "ferolin/layout/DataMatrixOptions.h"
 #include "ferolin/layout/PropertyEdits.h"
@@ -22,7 +23,8 @@ std::string toCp1252(const QString& text) { return utf8ToCp1252(text.toStdString
 int runDialogModally(QDialog& dialog) { return dialog.exec(); }
 
 bool ObjectCommands::positionCurrent() {
-    view::PositionDialog dialog(doc_, currentPosition(doc_), view::CTAMBRIXView::plateSize(doc_), parent_);
+    view::PositionDialog dialog(doc_, currentPosition(doc_), view::CTAMBRIXView::plateSize(doc_), parent_,
+                                [this] { return SettingsCommands(doc_, parent_, run_).teachIn(false); });
     if (run_(dialog) != QDialog::Accepted) return false;
     const PositionValues values = dialog.values();
     const LayoutObject* current = doc_.current();

@@ -26,7 +26,7 @@ public:
     bool stepEnabled(double step) const override { return step > 0.05; }
     double step() const override { return 1.0; }
     void setStep(double) override {}
-    void jog(Axis, int) override {}
+    QString jog(Axis, int) override { return {}; }
     void tool(bool) override {}
     void reference() override {}
     void feeder(int) override {}

@@ -1,8 +1,12 @@
 #include "ferolin/app/SettingsCommands.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include "ferolin/app/QtNotifier.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
@@ -13,6 +17,7 @@
 #include "ferolin/machine/MachineCommands.h"
 #include "ferolin/machine/MachineSettings.h"
 #include "ferolin/machine/MarkingRun.h"
+#include "ferolin/machine/PortProbe.h"
 #include "support/Codepage.h"
 
 namespace ferolin::app {
@@ -33,7 +38,10 @@ public:
     bool stepEnabled(double step) const override { return home_.stepEnabled(step); }
     double step() const override { return home_.step(); }
     void setStep(double step) override { home_.setStep(step); }
-    void jog(Axis axis, int direction) override { home_.jog(jogAxis(axis), direction); }
+    QString jog(Axis axis, int direction) override {
+        const machine::JogAxis which = jogAxis(axis);
+        return fromCp1252(home_.refusalText(which, home_.jog(which, direction)));
+    }
     void tool(bool on) override { home_.tool(on); }
     void reference() override { home_.reference(); }
     void feeder(int position) override { home_.feeder(position); }
@@ -56,40 +64,76 @@ private:
 };
 
 // The marking run as the operator sees it: the marking dialog before every piece, the plot-run
-// dialog with its progress and Stop button while a piece is transferred.
+// dialog with its progress and Stop button while a piece is transferred, the piece's outcome when
+// it went wrong or has notes, and the layout saved after every counted piece.
 class GuiMarkingRun final : public machine::MarkingHost {
 public:
     GuiMarkingRun(CTAMBRIXDoc& doc, QWidget* parent, const DialogRunner& run, machine::MarkingOptions& options,
-                  bool layoutHasPath, const FileChooser& chooseLog)
-        : doc_(doc), parent_(parent), run_(run), options_(options), layoutHasPath_(layoutHasPath), chooseLog_(chooseLog),
-          plotRun_(nullptr, parent) {
+                  const MarkingSetup& setup)
+        : doc_(doc), parent_(parent), run_(run), options_(options), setup_(setup), plotRun_(nullptr, parent) {
+        options_.transfer.link = setup.link;
         options_.transfer.stop = plotRun_.stopFlag();
         options_.transfer.progress = [this](const machine::TransferProgress& p) {
+            const double seconds = static_cast<double>(p.elapsedMs) / 1000.0;
+            const QString state = p.queueDepth < 0
+                                      ? QString("the controller does not answer (%1 s)").arg(seconds, 0, 'f', 1)
+                                      : QString("%1 s").arg(seconds, 0, 'f', 1);
             plotRun_.setProgress(p.fileOffset, p.fileSize,
-                                 QString("%1 commands sent").arg(static_cast<qulonglong>(p.entriesSent)));
+                                 QString("Daten werden übertragen!\n%1: %2 commands sent, %3")
+                                     .arg(pieceText_)
+                                     .arg(static_cast<qulonglong>(p.entriesSent))
+                                     .arg(state));
         };
     }
 
-    bool nextPiece(CTAMBRIXDoc& doc, int, const machine::PieceResult*) override {
-        view::MarkingDialog dialog(doc, [&doc] {
-            machine::lineCommand(doc.comPort, {machine::kLineTagFeedText}, doc.notifier());
+    bool nextPiece(CTAMBRIXDoc& doc, int pieceNumber, const machine::PieceResult*) override {
+        if (ended_) return false;
+        // "Required tags" pieces are marked: the run is done.
+        if (machine::counterReading(doc) >= machine::requiredTags(doc)) return false;
+        view::MarkingDialog dialog(doc, [&doc, this] {
+            machine::lineCommand(doc.comPort, {machine::kLineTagFeedText}, doc.notifier(), {}, setup_.link);
         }, parent_);
+        dialog.setPiece(machine::counterReading(doc) + 1, machine::requiredTags(doc));
         if (run_(dialog) != QDialog::Accepted) return false;
         dialog.apply(doc);
         // A layout that was never saved asks once where its marking log goes.
-        if (doc.createTextFile && !layoutHasPath_ && options_.logPath.empty() && !logAsked_) {
+        if (doc.createTextFile && setup_.layoutPath.isEmpty() && options_.logPath.empty() && !logAsked_) {
             logAsked_ = true;
-            options_.logPath = chooseLog_("Marking log", "CORVAN1.txt", "Textdatei (*.txt)").toStdString();
+            options_.logPath = setup_.chooseLog("Marking log", "CORVAN1.txt", "Textdatei (*.txt)").toStdString();
         }
+        piece_ = pieceNumber;
+        pieceText_ = QString("Piece %1 of %2").arg(machine::counterReading(doc) + 1).arg(machine::requiredTags(doc));
         plotRun_.progress->setValue(0);
+        plotRun_.status->setText("Daten werden übertragen!\n" + pieceText_);
         plotRun_.show();
         QApplication::processEvents();
         return true;
     }
-    void pieceDone(CTAMBRIXDoc& doc, const machine::PieceResult&) override {
+
+    void pieceDone(CTAMBRIXDoc& doc, const machine::PieceResult& piece) override {
         plotRun_.hide();
-        doc.changed();
+        QString line = QString("Piece %1: %2").arg(piece_).arg(machine::pieceOutcomeName(piece.outcome));
+        if (piece.sequentialNumber) line += QString(", sequential number %1").arg(*piece.sequentialNumber);
+        summary_ << line;
+        if (piece.counted) {
+            doc.changed();  // the view shows the counters' next values
+            // The advanced counters go to the disk before the next piece, as on the command line.
+            if (setup_.saveLayout && !setup_.saveLayout()) {
+                ended_ = true;
+                summary_ << "The layout was not saved: the run ended, so that no value is marked twice.";
+                show(QMessageBox::Warning,
+                     "The layout was not saved. Its counters advanced only in memory, so the run ends here; "
+                     "save the layout before marking further pieces.");
+            }
+        }
+        // What the command line prints for a piece: the notes of its plot file and its error.
+        QStringList details;
+        for (const std::string& note : piece.notes) details << fromCp1252(note);
+        if (!piece.error.empty()) details << fromCp1252(piece.error);
+        if (!details.isEmpty()) show(piece.counted ? QMessageBox::Information : QMessageBox::Warning,
+                                     line + "\n\n" + details.join('\n'));
     }
+
     void showInfoText(const std::string& text) override {
         QMessageBox box(QMessageBox::Information, "Layout-Infotext", fromCp1252(text), QMessageBox::Ok, parent_);
         run_(box);
@@ -97,14 +141,29 @@ public:
     // The laser step's status is shown in the laser settings, where the operator may send again.
     void laserEnabled(const machine::LaserResult& result) override;
 
+    // At the end of a run that tried at least one piece: what was marked.
+    void showSummary(const machine::RunSummary& summary) {
+        if (summary.pieces == 0) return;
+        const QString head = QString("%1 of %2 pieces marked").arg(summary.marked).arg(summary.pieces);
+        show(QMessageBox::Information, head + "\n\n" + summary_.join('\n'));
+    }
+
 private:
+    void show(QMessageBox::Icon icon, const QString& text) {
+        QMessageBox box(icon, QString::fromStdString(messageText(kMsgCaption)), text, QMessageBox::Ok, parent_);
+        run_(box);
+    }
+
     CTAMBRIXDoc& doc_;
     QWidget* parent_;
     const DialogRunner& run_;
     machine::MarkingOptions& options_;
-    bool layoutHasPath_;
-    const FileChooser& chooseLog_;
+    const MarkingSetup& setup_;
     bool logAsked_ = false;
+    bool ended_ = false;
+    int piece_ = 0;
+    QString pieceText_;
+    QStringList summary_;
     view::PlotRunDialog plotRun_;
 };
 
@@ -212,7 +271,35 @@ void SettingsCommands::electromarkerSettings() {
         return QString(on ? "ON" : "OFF");
     };
     view::ElectromarkerDialog dialog(doc_, actions, parent_);
+    startDotPenDialog(dialog);
     runAndApply(dialog);
+}
+
+void SettingsCommands::startDotPenDialog(view::ElectromarkerDialog& dialog) {
+    // The dialog's start-up: look for the pen on every port, name it, then read its values.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::optional<machine::DotPenProbeResult> found;
+    {
+        machine::LinePort line;
+        line.setCommPort(doc_.dotPenPort > 0 ? doc_.dotPenPort : 1);
+        found = machine::probeDotPenPort(line);
+    }  // the receive below opens the port again
+    QApplication::restoreOverrideCursor();
+    if (!found) return;  // the dialog keeps its earlier port
+    dialog.portList->setCurrentIndex(found->port - 1);
+    const std::string identity = found->identity;
+    if (identity == machine::kDotPenIdentities[2]) {
+        // The pneumatic marker has neither frequency nor power to set.
+        for (QSpinBox* field : {dialog.frequency, dialog.power}) {
+            field->setMaximum(255);
+            field->setValue(255);
+            field->setEnabled(false);
+        }
+        dialog.status->setText(fromCp1252(identity.substr(4)));
+        return;
+    }
+    dialog.receiveButton->click();
+    dialog.status->setText(fromCp1252(identity.substr(4)) + ": " + dialog.status->text());
 }
 
 std::optional<view::TaughtPosition> SettingsCommands::teachIn(bool zAxisInUse) {
@@ -231,11 +318,11 @@ void SettingsCommands::defineHome() {
     run_(dialog);
 }
 
-void SettingsCommands::mark(const QString& layoutPath, const FileChooser& chooseLog) {
+void SettingsCommands::mark(const MarkingSetup& setup) {
     machine::MarkingOptions options;
-    GuiMarkingRun run(doc_, parent_, run_, options, !layoutPath.isEmpty(), chooseLog);
-    machine::runMarking(doc_, layoutPath.toStdString(), run, options);
-    doc_.changed();
+    GuiMarkingRun run(doc_, parent_, run_, options, setup);
+    const machine::RunSummary summary = machine::runMarking(doc_, setup.layoutPath.toStdString(), run, options);
+    run.showSummary(summary);
 }
 
 }  // namespace ferolin::app

@@ -58,6 +58,11 @@ int runPlot(const std::vector<std::string>& args) {
         if (!result.error.empty()) std::fprintf(stderr, "ferolin plot: %s\n", result.error.c_str());
         return kExitFailed;
     }
+    if (!result.complete()) {
+        // The file is there for a look, but it is not the piece: no counter moves, exit 1.
+        std::fprintf(stderr, "ferolin plot: %s\n", output::failedObjectsText(result).c_str());
+        return kExitFailed;
+    }
     if (result.counterAtEnd)
         std::fprintf(stderr, "ferolin plot: %s\n", messageText(kMsgCounterAtEnd).c_str());
     if (count && options.takeSequentialNumber) {

@@ -6,7 +6,7 @@
 namespace ferolin::cli {
 
 // Looks for the telegram controller on the ports of the port map, as FerolinPro does when a
-// layout is first drawn, and prints the port number it answers on.
+// layout view is drawn for the first time, and prints the port number it answers on.
 int runProbe(const std::vector<std::string>& args) {
     if (!args.empty()) return usageError(findCommand("probe"), "takes no arguments");
     auto port = machine::findTelegramPort();

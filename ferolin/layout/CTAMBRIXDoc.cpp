@@ -24,6 +24,10 @@ void CTAMBRIXDoc::changed() {
     if (changeListener_) changeListener_();
 }
 
+void CTAMBRIXDoc::selectionChanged() {
+    if (changeListener_) changeListener_();
+}
+
 bool CTAMBRIXDoc::refuseWhenFull() {
     if (!isFull()) return false;
     notifier_->message(kMsgLayoutFull, {}, MessageIcon::Warning);
@@ -155,14 +159,14 @@ void CTAMBRIXDoc::selectNext() {
     if (objectCount == 0) return;
     currentObject = currentObject >= objectCount || currentObject < 1 ? 1 : currentObject + 1;
     selectOnlyCurrent();
-    changed();
+    selectionChanged();
 }
 
 void CTAMBRIXDoc::selectPrevious() {
     if (objectCount == 0) return;
     currentObject = currentObject <= 1 || currentObject > objectCount ? objectCount : currentObject - 1;
     selectOnlyCurrent();
-    changed();
+    selectionChanged();
 }
 
 void CTAMBRIXDoc::clearLayout() {

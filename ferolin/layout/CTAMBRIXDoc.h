@@ -172,6 +172,9 @@ public:
     void setChangeListener(std::function<void()> listener) { changeListener_ = std::move(listener); }
     // Marks the document modified and asks the views to redraw.
     void changed();
+    // Asks the views to redraw after a change of the selection or the current object only: that
+    // is no change of the layout, so closing does not ask to save it.
+    void selectionChanged();
 
     void setNotifier(Notifier* notifier) { notifier_ = notifier ? notifier : &stderrNotifier(); }
     Notifier& notifier() const { return *notifier_; }

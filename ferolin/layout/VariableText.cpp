@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/Clock.h"
+#include "support/Codepage.h"
 
 namespace ferolin {
 namespace {
@@ -306,7 +307,7 @@ std::string currentShiftSymbol(const std::filesystem::path& dataDir) {
 
 std::string readTextFileLine(const std::string& path, std::uint32_t lineCount, std::int32_t column,
                              Notifier& notifier) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromCp1252(path), std::ios::binary);
     if (!in) {
         notifier.message(kMsgTextFileCannotOpen);
         return "TEXT ???";
@@ -335,7 +336,7 @@ std::string readTextFileLine(const std::string& path, std::uint32_t lineCount, s
 }
 
 bool readFixedLine(LayoutObject& object) {
-    std::ifstream in(object.sourceFile, std::ios::binary);
+    std::ifstream in(pathFromCp1252(object.sourceFile), std::ios::binary);
     if (!in)
         return false;
     std::string line;

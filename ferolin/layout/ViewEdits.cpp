@@ -45,7 +45,7 @@ void selectInBand(CTAMBRIXDoc& doc, const ScreenBox& band) {
         const ScreenBox& box = o.screenBoxes[0];
         o.selected = contains(b, box.left, box.top) && contains(b, box.right, box.bottom) ? 1 : 0;
     }
-    doc.changed();
+    doc.selectionChanged();
 }
 
 bool dragObject(CTAMBRIXDoc& doc, int n, double dx, double dy) {

@@ -23,11 +23,17 @@ const char* positionFormat(int machineType) { return twoDecimals(machineType) ? 
 
 DefineHome::DefineHome(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link, bool zAxisInUse)
     : doc_(doc), notifier_(notifier), link_(link), zAxisInUse_(zAxisInUse) {
-    if (doc.homeMode == 1) {
-        positions_.x = doc.referenceX * 0.1;
-        positions_.y = doc.referenceY * 0.1;
-    }
+    positions_ = homePositions();
     rotaryFactor_ = documentRotaryFactor(doc);
+}
+
+AxisPositions DefineHome::homePositions() const {
+    AxisPositions home;
+    if (doc_.homeMode == 1) {
+        home.x = doc_.referenceX * 0.1;
+        home.y = doc_.referenceY * 0.1;
+    }
+    return home;
 }
 
 double& DefineHome::slot(JogAxis axis) {
@@ -116,7 +122,28 @@ bool DefineHome::tool(bool on) {
     return lineCommand(doc_.comPort, {on ? kLineToolOnText : kLineToolOffText}, notifier_, {}, link_);
 }
 
-bool DefineHome::reference() { return referenceCommand(doc_, notifier_, link_); }
+bool DefineHome::reference() {
+    if (!referenceCommand(doc_, notifier_, link_)) return false;
+    // The machine stands at its home again: the display must not keep the positions jogged to.
+    positions_ = homePositions();
+    return true;
+}
+
+std::string DefineHome::refusalText(JogAxis axis, JogOutcome outcome) const {
+    const std::string name(1, jogAxisLetter(axis));
+    char range[96];
+    switch (outcome) {
+        case JogOutcome::OutOfLimits:
+            std::snprintf(range, sizeof range, "%s not moved: the step would leave its travel (%.1f to %.1f mm)",
+                          name.c_str(), lowerLimit(axis), upperLimit(axis));
+            return range;
+        case JogOutcome::NotReady:
+        case JogOutcome::Failed: return name + " not moved: the machine did not answer on port " + std::to_string(doc_.comPort);
+        case JogOutcome::Disabled: return name + " is not in use";
+        case JogOutcome::Sent: break;
+    }
+    return {};
+}
 
 bool DefineHome::feeder(int position) {
     if (usesTelegramController(doc_)) return false;  // the telegram controller has no tag feeder

@@ -51,11 +51,15 @@ public:
 
     // PLUS (direction +1) or MINUS (−1) on one axis.
     JogOutcome jog(JogAxis axis, int direction);
+    // Why a jog did not move the axis, for the operator ("X not moved: the step would leave its
+    // travel (0.0 to 600.0 mm)"); empty for a jog that was sent.
+    std::string refusalText(JogAxis axis, JogOutcome outcome) const;
     bool tool(bool on);            // ON / OFF
-    bool reference();              // Reference
+    bool reference();              // Reference; the positions are the home positions again
     bool feeder(int position);     // Clamp (2) / Removal (3) / Ejector (4) position: line controller only
 
 private:
+    AxisPositions homePositions() const;  // 0 with a free home, the reference position with the switch
     double& slot(JogAxis axis);
     bool sendStep(JogAxis axis, double signedStep);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 #include "ferolin/layout/CTAMBRIXDoc.h"
 #include "ferolin/machine/MachineSettings.h"
@@ -36,12 +37,13 @@ std::string format(const char* pattern, double value) {
 struct OpenTelegram {
     TelegramPort port;
     bool answered = false;
+    int openResult = kOpenOk;
 };
 
 // Opens a fresh telegram port on the controller's number and asks for the version.
 OpenTelegram openAndIdentify(int comPort, const MachineLink& link) {
     OpenTelegram open{TelegramPort(link.timingOrDefault(), &link.portMapOrDefault())};
-    open.port.openForTelegramUse(comPort);
+    open.openResult = open.port.openForTelegramUse(comPort);
     open.answered = readFirmwareVersion(open.port) != -1;
     return open;
 }
@@ -51,19 +53,29 @@ void send(TelegramPort& port, const TelegramStep& step) {
 }
 
 // Polls the reference state of an axis while it answers 0. −1 (no answer) ends the poll as any
-// other non-zero answer does; a search that stays at 0 beyond the no-progress limit is given up.
+// other non-zero answer does, so a controller answering 0 is searching: a slow search is waited
+// for, and only one that answers 0 beyond the stand-still limit is given up.
 bool pollReferenceState(TelegramPort& port, std::uint8_t axis, const MachineLink& link) {
     MillisecondClock& clock = link.clockOrDefault();
     const SerialTiming& timing = link.timingOrDefault();
     const std::int64_t start = clock.nowMs();
     for (;;) {
         if (port.sendTelegram(kCmdGetAxisParameter, kAxisParamReferenceState, axis, 0) != 0) return true;
-        if (clock.nowMs() - start >= timing.noProgressLimit) return false;
+        if (clock.nowMs() - start >= timing.standStillLimit) return false;
         clock.sleepMs(timing.pollPause);
     }
 }
 
 }  // namespace
+
+std::string notReadyReason(int comPort, int openResult, const MachineLink& link) {
+    const std::string port = "port " + std::to_string(comPort);
+    if (openResult == kOpenBadPortNumber) return port + " does not exist";
+    const std::optional<std::string> device = link.portMapOrDefault().devicePath(comPort);
+    if (!device) return port + " leads to no device";
+    const std::string where = port + " (" + *device + ")";
+    return openResult != kOpenOk ? where + " cannot be opened" : "no controller answers on " + where;
+}
 
 ControllerWords controllerWords(int positioningSpeed, int processingSpeed, int responseTimeMs) {
     return {positioningSpeed * 9, processingSpeed * 9, responseTimeMs};
@@ -141,13 +153,14 @@ int switchTool(int comPort, bool on, const MachineLink& link) {
         port.sendTelegram(kCmdSetOutput, 0, kBankTool, on ? 1 : 0);
         port.sendPlotTelegram(kCmdPathQueue, on ? kQueueToolDown : kQueueToolUp, kPathQueueMotor, 0, 0);
         port.sendPlotTelegram(kCmdPathQueue, kQueueFirstMove, kPathQueueMotor, 0, 0);
-        // Until the queue holds 20 or fewer entries; a missing answer (−1) ends the wait.
+        // Until the queue holds 20 or fewer entries; a missing answer (−1) ends the wait, a
+        // controller that answers is waited for up to the stand-still limit.
         MillisecondClock& waitClock = link.clockOrDefault();
         const std::int64_t start = waitClock.nowMs();
         for (;;) {
             int count = port.sendPlotTelegram(kCmdPathQueue, kQueueQuery, kPathQueueMotor, 0, 0);
             if (count <= kQueueHighWater) break;
-            if (waitClock.nowMs() - start >= link.timingOrDefault().noProgressLimit) break;
+            if (waitClock.nowMs() - start >= link.timingOrDefault().standStillLimit) break;
         }
         port.sendPlotTelegram(kCmdPathQueue, kQueueRunMark, kPathQueueMotor, 0, 0);
         port.sendPlotTelegram(kCmdPathQueue, kQueueRunMarkEnd, kPathQueueMotor, 0, 0);
@@ -159,21 +172,26 @@ int switchTool(int comPort, bool on, const MachineLink& link) {
 bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link) {
     if (usesTelegramController(doc)) {
         OpenTelegram open = openAndIdentify(doc.comPort, link);
+        bool referenced = false;
         if (open.answered) {
             TelegramPort& port = open.port;
             fillControllerWords(port, documentControllerWords(doc));
             initController(port, doc.operationMode);
-            referenceRun(port, link);
+            // A search that never ends leaves the machine without its home: that is a failure,
+            // not a reference run.
+            referenced = referenceRun(port, link);
+            if (!referenced) notifier.message(kMsgHandlingAborted, " (the reference search did not end)");
             if (doc.operationMode > 0) {
                 port.sendTelegram(kCmdStopAxis, 0, 2, 0);
                 for (std::uint8_t parameter : {std::uint8_t{128}, std::uint8_t{1}, std::uint8_t{0}})
                     port.sendTelegram(kCmdSetAxisParameter, parameter, 2, kRotaryResetValue);
             }
         } else {
-            notifier.message(kMsgSystemNotReady, {}, MessageIcon::Information, kMsgCaption);
+            notifier.message(kMsgSystemNotReady, " (" + notReadyReason(doc.comPort, open.openResult, link) + ")",
+                             MessageIcon::Information, kMsgCaption);
         }
         open.port.closeTelegramPort();
-        return open.answered;
+        return open.answered && referenced;
     }
     LineCommandOptions options;
     options.raiseDtr = false;

@@ -101,6 +101,11 @@ int switchTool(int comPort, bool on, const MachineLink& link = {});
 // machine does not answer; false then.
 bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link = {});
 
+// Why the telegram controller on `comPort` is not ready, for the operator: the port does not
+// exist, leads to no device, cannot be opened, or no controller answers on it. `openResult` is
+// what opening the port for telegram use gave.
+std::string notReadyReason(int comPort, int openResult, const MachineLink& link);
+
 // ---- jog steps ----
 
 enum class JogAxis { X, Y, Z, A };

@@ -2,6 +2,7 @@
 
 #include "ferolin/machine/MachineSettings.h"
 #include "ferolin/output/PlotGenerator.h"
+#include "support/Codepage.h"
 
 namespace ferolin::machine {
 namespace {
@@ -20,6 +21,7 @@ const char* pieceOutcomeName(PieceOutcome outcome) {
         case PieceOutcome::Aborted: return "aborted";
         case PieceOutcome::NotReady: return "not ready";
         case PieceOutcome::NoPlotFile: return "no plot file";
+        case PieceOutcome::Incomplete: return "incomplete, not sent";
         default: return "not written";
     }
 }
@@ -39,7 +41,14 @@ PieceResult markPiece(CTAMBRIXDoc& doc, const std::string& layoutPath, const Mar
     piece.sequentialNumber = generated.sequentialNumber;
     if (!generated.written) {
         piece.outcome = PieceOutcome::NotWritten;
-        piece.error = generated.noMarkableObject ? messageText(kMsgNoObjects) : generated.error;
+        // The piece's texts are in the system's code page, as the messages are; the file
+        // system's reasons come in UTF-8.
+        piece.error = generated.noMarkableObject ? messageText(kMsgNoObjects) : utf8ToCp1252(generated.error);
+        return piece;
+    }
+    if (!generated.complete()) {
+        piece.outcome = PieceOutcome::Incomplete;
+        piece.error = output::failedObjectsText(generated);
         return piece;
     }
     piece.counterAtEnd = generated.counterAtEnd;
@@ -58,16 +67,19 @@ PieceResult markPiece(CTAMBRIXDoc& doc, const std::string& layoutPath, const Mar
             break;
         case TransferOutcome::NotReady:
             piece.outcome = PieceOutcome::NotReady;
-            notifier.message(kMsgSystemNotReady);
+            notifier.message(kMsgSystemNotReady,
+                             piece.transfer.reason.empty() ? "" : " (" + utf8ToCp1252(piece.transfer.reason) + ")");
             break;
         case TransferOutcome::NoPlotFile:
             piece.outcome = PieceOutcome::NoPlotFile;
-            notifier.message(kMsgNoAccessToPlotFile, options.plotFile.string());
+            notifier.message(kMsgNoAccessToPlotFile, cp1252FromPath(options.plotFile));
             break;
     }
     if (piece.outcome == PieceOutcome::Marked) {
         output::advanceAfterMarkedPiece(doc);
         countMarkedPiece(doc);
+        // The marking dialog's "Counter reading": the pieces this run has marked.
+        setCounterReading(doc, counterReading(doc) + 1);
         piece.counted = true;
     }
     return piece;
@@ -96,7 +108,8 @@ RunSummary runMarking(CTAMBRIXDoc& doc, const std::string& layoutPath, MarkingHo
         ++summary.pieces;
         if (piece.counted) ++summary.marked;
         host.pieceDone(doc, piece);
-        const bool writeFailed = piece.outcome == PieceOutcome::NotWritten;
+        const bool writeFailed =
+            piece.outcome == PieceOutcome::NotWritten || piece.outcome == PieceOutcome::Incomplete;
         // The last value of a counter ends the run once it is on a piece; a piece that was not
         // marked leaves it to the next one.
         const bool atEnd = piece.counterAtEnd && piece.counted;

@@ -3,6 +3,9 @@
 // telegram controller; counters and continuous texts advance only after a piece that was marked
 // completely. The marking dialog (GUI) or the command line decides between pieces.
 //
+// A piece whose plot file lacks an object (a graphic or a font that cannot be read) is not sent:
+// it would be a part that differs from the layout. The run ends there.
+//
 // A piece counts when the transfer completed and it was no dry run ("Marking head not ready",
 // "Drive only object outlines"). An aborted, stopped or refused piece leaves the counters, the
 // continuous texts and the piece counts as they were; a year-counter number it took stays used
@@ -33,6 +36,7 @@ enum class PieceOutcome {
     NotReady,    // no controller (5002)
     NoPlotFile,  // the plot file could not be read back (5018)
     NotWritten,  // the plot file could not be written (no markable object, no sequential number)
+    Incomplete,  // an object could not be written: nothing was sent, the piece is not counted
 };
 const char* pieceOutcomeName(PieceOutcome outcome);
 
@@ -42,8 +46,8 @@ struct PieceResult {
     bool counterAtEnd = false;  // the piece carried a counter's or continuous text's last value
     std::optional<std::uint32_t> sequentialNumber;
     TransferResult transfer;
-    std::vector<std::string> notes;  // from the plot file generation
-    std::string error;
+    std::vector<std::string> notes;  // from the plot file generation (Windows-1252)
+    std::string error;               // Windows-1252
 };
 
 // One piece with the document's marking options (its "Marking head not ready" and "Drive only

@@ -79,11 +79,14 @@ private:
         result_.reason = std::move(reason);
     }
 
-    // Asks the queue count until it is at most `limit`. An answer that does not come, or a count
-    // that stands still, is waited for only up to the no-progress limit; then the run is aborted.
+    // Asks the queue count until it is at most `limit`. A long move keeps the count where it is
+    // while the controller goes on answering: that is waited for. Only a line that stays silent
+    // for the no-progress limit, or a count that does not change for the stand-still limit,
+    // aborts the run.
     bool waitQueue(int limit) {
         if (aborted_) return false;
-        std::int64_t lastProgress = clock_.nowMs();
+        std::int64_t lastAnswer = clock_.nowMs();
+        std::int64_t lastChange = lastAnswer;
         int lastCount = -2;
         for (;;) {
             const int count = port_.sendPlotTelegram(kCmdPathQueue, kQueueQuery, kPathQueueMotor, 0, 0);
@@ -93,14 +96,18 @@ private:
                 return true;
             }
             const std::int64_t now = clock_.nowMs();
-            if (count >= 0 && count != lastCount) {
-                lastProgress = now;
+            if (count >= 0) {
+                lastAnswer = now;
+                if (count != lastCount) lastChange = now;
                 lastCount = count;
             }
             report();  // also while nothing moves: the operator sees the time run
-            if (now - lastProgress >= timing_.noProgressLimit) {
-                abort(count < 0 ? "the controller stopped answering"
-                                : "the controller's path queue stood still at " + std::to_string(count) + " entries");
+            if (now - lastAnswer >= timing_.noProgressLimit) {
+                abort("the controller stopped answering");
+                return false;
+            }
+            if (now - lastChange >= timing_.standStillLimit) {
+                abort("the controller's path queue stood still at " + std::to_string(lastCount) + " entries");
                 return false;
             }
             clock_.sleepMs(timing_.pollPause);
@@ -108,13 +115,22 @@ private:
     }
     bool drain() { return waitQueue(0); }
 
-    // Polls the end of a positioning move of one axis until it answers 1.
+    // Polls the end of a positioning move of one axis until it answers 1; "not yet" answers keep
+    // the wait alive, as in waitQueue.
     bool pollPosition(std::uint8_t axis, std::int32_t operand) {
         if (aborted_) return false;
         const std::int64_t start = clock_.nowMs();
+        std::int64_t lastAnswer = start;
         for (;;) {
-            if (port_.sendTelegram(kCmdGetAxisParameter, kAxisParamPositionReached, axis, operand) == 1) return true;
-            if (clock_.nowMs() - start >= timing_.noProgressLimit) {
+            const std::int32_t reached = port_.sendTelegram(kCmdGetAxisParameter, kAxisParamPositionReached, axis, operand);
+            if (reached == 1) return true;
+            const std::int64_t now = clock_.nowMs();
+            if (reached >= 0) lastAnswer = now;
+            if (now - lastAnswer >= timing_.noProgressLimit) {
+                abort("the controller stopped answering while axis " + std::to_string(axis) + " moved");
+                return false;
+            }
+            if (now - start >= timing_.standStillLimit) {
                 abort("axis " + std::to_string(axis) + " did not report the end of its move");
                 return false;
             }
@@ -216,11 +232,13 @@ void Transfer::finishAfterAbort() {
 }
 
 TransferResult Transfer::run(const std::filesystem::path& plotFile) {
-    port_.openForTelegramUse(settings_.comPort);
+    const int opened = port_.openForTelegramUse(settings_.comPort);
     fillControllerWords(port_, settings_.words);
     if (readFirmwareVersion(port_) == -1) {
         port_.closeTelegramPort();
         result_.outcome = TransferOutcome::NotReady;
+        // Which port, and why: the operator has to know where to look.
+        result_.reason = notReadyReason(settings_.comPort, opened, control_.link);
         return result_;
     }
     initController(port_, settings_.operationMode);

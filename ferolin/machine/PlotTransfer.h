@@ -88,7 +88,7 @@ enum class TransferOutcome {
 struct TransferResult {
     TransferOutcome outcome = TransferOutcome::NotReady;
     std::size_t entriesSent = 0;
-    std::string reason;  // for Aborted and NoPlotFile
+    std::string reason;  // for Aborted, NotReady (the port and the cause) and NoPlotFile
 };
 
 const char* transferOutcomeName(TransferOutcome outcome);

@@ -212,7 +212,7 @@ bool setGraphicExtent(LayoutObject& object)
 {
     plot::PlotImportResult parsed;
     std::string error;
-    if (!plot::parsePlotFile(object.graphicFile, parsed, error))
+    if (!plot::parsePlotFile(pathFromCp1252(object.graphicFile), parsed, error))
         return false;
     // the graphic is placed from 0,0 up to its largest point; plot units are 1/40 mm
     std::int32_t maxX = 0, maxY = 0;
@@ -237,14 +237,14 @@ bool importGraphicFile(LayoutObject& object, const std::filesystem::path& chosen
         const std::filesystem::path target = graphicFolder() / graphicTargetName(chosen);
         if (!plot::writeHpglFile(target, done.records, error))
             return false;
-        object.graphicFile = target.string();
+        object.graphicFile = cp1252FromPath(target);
         if (!done.converted) {
             error = conversionStatusText();
             setGraphicExtent(object);
             return false;
         }
     } else {
-        object.graphicFile = chosen.string();
+        object.graphicFile = cp1252FromPath(chosen);
     }
     if (!setGraphicExtent(object)) {
         error = "plot file cannot be read: " + object.graphicFile;

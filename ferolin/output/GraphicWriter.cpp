@@ -5,6 +5,8 @@
 
 #include "ferolin/output/plotfile/PlotImport.h"
 #include "ferolin/output/plotfile/PlotTransforms.h"
+#include "ferolin/output/plotfile/WholeFilePasses.h"
+#include "support/Codepage.h"
 
 namespace ferolin::output {
 namespace {
@@ -23,7 +25,7 @@ void appendMove(std::string& out, double x, double y) {
 bool writeGraphicToPlotFile(const LayoutObject& object, std::string& plot, bool headNotReady, Notifier& notifier) {
     plot::PlotImportResult parsed;
     std::string error;
-    if (!plot::parsePlotFile(object.graphicFile, parsed, error)) {
+    if (!plot::parsePlotFile(pathFromCp1252(object.graphicFile), parsed, error)) {
         notifier.message(kMsgNoAccessToPlotFile, object.graphicFile);
         return false;
     }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/Codepage.h"
+
 namespace ferolin::output {
 namespace {
 const std::string kRule(39, '-');
@@ -32,7 +34,7 @@ std::string formatMarkingLogEntry(const std::string& layoutPath, std::time_t now
     entry += "Uhrzeit: " + formatTime(now, "%H:%M:%S") + "\n";
     entry += kRule + "\n";
     for (const LoggedObject& object : objects)
-        entry += object.text + "\t\t(Objekttyp: " + std::to_string(object.kind) + ")\n";
+        entry += cp1252ToUtf8(object.text) + "\t\t(Objekttyp: " + std::to_string(object.kind) + ")\n";
     return entry;
 }
 

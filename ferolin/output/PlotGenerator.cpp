@@ -14,6 +14,7 @@
 #include "ferolin/output/plotfile/WholeFilePasses.h"
 #include "support/AtomicFile.h"
 #include "support/Clock.h"
+#include "support/Codepage.h"
 
 namespace ferolin::output {
 namespace {
@@ -199,7 +200,7 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
         else if (!appendMarkingLog(logPath, formatMarkingLogEntry(layoutPath.empty() ? logPath.string() : layoutPath,
                                                                   clock().now(), result.marked),
                                    logError))
-            result.notes.push_back(logError);
+            result.notes.push_back(utf8ToCp1252(logError));
     }
 
     const int kind = doc.machineKind;
@@ -218,16 +219,18 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
             appendCommand(plot, "TI%lld;", plotUnits(o.millingDepth));
         }
         if (isTextLike(o.kind)) {
-            if (!m.line.empty()) appendTextObject(plot, o, m.line, doc, options.headNotReady, notifier);
+            if (!m.line.empty() && !appendTextObject(plot, o, m.line, doc, options.headNotReady, notifier))
+                result.failedObjects.push_back(m.number);
         } else if (o.kind == kKindGraphic) {
             // A plot file named without a folder is looked for beside the layout first.
-            const std::filesystem::path graphic = o.graphicFile;
+            const std::filesystem::path graphic = pathFromCp1252(o.graphicFile);
             if (graphic.is_relative() && !layoutPath.empty()) {
                 const auto besideLayout = std::filesystem::path(layoutPath).parent_path() / graphic;
                 std::error_code ec;
-                if (std::filesystem::exists(besideLayout, ec)) o.graphicFile = besideLayout.string();
+                if (std::filesystem::exists(besideLayout, ec)) o.graphicFile = cp1252FromPath(besideLayout);
             }
-            writeGraphicToPlotFile(o, plot, options.headNotReady, notifier);
+            if (!writeGraphicToPlotFile(o, plot, options.headNotReady, notifier))
+                result.failedObjects.push_back(m.number);
         } else if (o.kind == kKindDataMatrix) {
             barcode::appendDataMatrix(plot, o, m.symbol, dataMatrixOptions(doc), options.headNotReady);
         } else if (o.kind == kKindBarcode) {
@@ -252,12 +255,20 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
 
     WriteResult written = writeFileAtomically(plotFile, plot::writePlotText(records));
     if (!written) {
-        notifier.message(kMsgNoAccessToPlotFile, plotFile.string());
+        notifier.message(kMsgNoAccessToPlotFile, cp1252FromPath(plotFile));
         result.error = written.error;
         return result;
     }
     result.written = true;
     return result;
+}
+
+std::string failedObjectsText(const PlotGeneration& generation) {
+    std::string numbers;
+    for (int n : generation.failedObjects) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+    const bool one = generation.failedObjects.size() == 1;
+    return (one ? "object " : "objects ") + numbers + " could not be written: the plot file lacks " +
+           (one ? "it" : "them") + " and is not the piece the layout describes";
 }
 
 void advanceAfterMarkedPiece(CTAMBRIXDoc& doc) {

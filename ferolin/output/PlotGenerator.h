@@ -34,7 +34,15 @@ struct PlotGeneration {
     std::vector<LoggedObject> marked;  // what the piece marks, per object (the log's lines)
     std::vector<std::string> notes;    // objects left out and other things the user should know
     std::string error;           // why nothing was written
+    // Objects that could not be written (a graphic or font that cannot be read): the file was
+    // written without them, so it is not the piece the layout describes and must not be marked
+    // as one.
+    std::vector<int> failedObjects;
+    bool complete() const { return written && failedObjects.empty(); }
 };
+
+// "objects 3, 5 could not be written: ..." for a generation with failed objects.
+std::string failedObjectsText(const PlotGeneration& generation);
 
 // Writes the plot file of one piece of `doc` to `plotFile` (atomically; the previous file stays
 // when writing fails). `layoutPath` is the layout's file path (for the marking log), may be empty.

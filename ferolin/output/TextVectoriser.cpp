@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/AtomicFile.h"
+#include "support/Codepage.h"
 #include "support/DataDirectory.h"
 
 namespace ferolin {
@@ -74,8 +75,8 @@ void PlotTextSink::moveTo(double plotX, double plotY) {
 std::shared_ptr<const StrokeFont> openObjectFont(const LayoutObject& object, FontCache& cache) {
     std::vector<std::filesystem::path> candidates;
     if (!object.fontFile.empty()) {
-        std::string name = fileNameOf(object.fontFile);
-        candidates.push_back(object.fontFile);
+        const std::filesystem::path name = pathFromCp1252(fileNameOf(object.fontFile));
+        candidates.push_back(pathFromCp1252(object.fontFile));
         candidates.push_back(dataDirectory() / name);
         candidates.push_back(sharedDataDirectory() / name);
     }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRubberBand>
+#include <QTimer>
 
 #include "ferolin/app/CommandTable.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
@@ -271,6 +272,11 @@ void CTAMBRIXView::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(dragFrame_);
     }
+    if (!drawnOnce_) {
+        drawnOnce_ = true;
+        // After the paint, so the operator sees the layout while the machine is looked for.
+        QTimer::singleShot(0, this, [this] { emit firstDrawn(); });
+    }
 }
 
 void CTAMBRIXView::paintLayout(QPainter& painter) {
@@ -352,7 +358,7 @@ void CTAMBRIXView::mousePressEvent(QMouseEvent* event) {
         dragged_ = n;
         const ScreenBox& b = doc_.object(n).screenBoxes[0];
         dragFrame_ = QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom));
-        doc_.changed();
+        doc_.selectionChanged();
         emit statusChanged();
         return;
     }

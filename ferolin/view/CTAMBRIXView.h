@@ -47,6 +47,8 @@ signals:
     void commandRequested(int commandId);
     // The document's objects or selection changed through the mouse or the keys.
     void statusChanged();
+    // Once, after the view was drawn for the first time (the frame then looks for the controller).
+    void firstDrawn();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -73,6 +75,7 @@ private:
     QRect dragFrame_;
     QRubberBand* band_ = nullptr;
     bool banding_ = false;
+    bool drawnOnce_ = false;
 };
 
 }  // namespace ferolin::view

@@ -20,19 +20,13 @@
 
 #include "ferolin/layout/ViewEdits.h"
 #include "ferolin/view/DialogParts.h"
+#include "ferolin/view/RangeSpinBox.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
 namespace {
 
 
-
-QSpinBox* spin(int minimum, int maximum, int value) {
-    auto* s = new QSpinBox;
-    s->setRange(minimum, maximum);
-    s->setValue(value);
-    return s;
-}
 
 QLineEdit* numberEdit(const QString& text) {
     auto* e = new QLineEdit(text);

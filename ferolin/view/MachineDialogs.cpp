@@ -25,19 +25,13 @@
 #include "ferolin/machine/MachineTypes.h"
 #include "ferolin/machine/SettingsValues.h"
 #include "ferolin/view/DialogParts.h"
+#include "ferolin/view/RangeSpinBox.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
 namespace {
 
 
-
-QSpinBox* spin(int minimum, int maximum, int value) {
-    auto* s = new QSpinBox;
-    s->setRange(minimum, maximum);
-    s->setValue(value);
-    return s;
-}
 
 // Millimetre values as the dialogs show them: inches for the inch machine.
 struct Units {
@@ -478,9 +472,25 @@ MarkingDialog::MarkingDialog(const CTAMBRIXDoc& doc, std::function<void()> tagFe
     row->addLayout(checks);
     auto* buttons = okCancel(this, "START");
     startButton = buttons->button(QDialogButtonBox::Ok);
+    pieceLabel = new QLabel;
+    pieceLabel->setVisible(false);
+    // The operator sets the pieces of the run here: the label follows.
+    connect(requiredTags, &QSpinBox::valueChanged, this, [this](int of) {
+        if (piece_ > 0) setPiece(piece_, of);
+    });
+    QFont bold = pieceLabel->font();
+    bold.setBold(true);
+    pieceLabel->setFont(bold);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pieceLabel);
     layout->addLayout(row);
     layout->addWidget(buttons);
+}
+
+void MarkingDialog::setPiece(int piece, int of) {
+    piece_ = piece;
+    pieceLabel->setText(QString("Piece %1 of %2").arg(piece).arg(of));
+    pieceLabel->setVisible(true);
 }
 
 void MarkingDialog::apply(CTAMBRIXDoc& doc) const {
@@ -553,8 +563,8 @@ DefineHomeDialog::DefineHomeDialog(HomeActions& actions, QWidget* parent) : QDia
         displays[axis]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         plus[axis] = new QPushButton(QString("%1 PLUS").arg(names[axis]));
         minus[axis] = new QPushButton(QString("%1 MINUS").arg(names[axis]));
-        connect(plus[axis], &QPushButton::clicked, this, [this, a] { actions_.jog(a, +1); refresh(); });
-        connect(minus[axis], &QPushButton::clicked, this, [this, a] { actions_.jog(a, -1); refresh(); });
+        connect(plus[axis], &QPushButton::clicked, this, [this, a] { jog(a, +1); });
+        connect(minus[axis], &QPushButton::clicked, this, [this, a] { jog(a, -1); });
         grid->addWidget(new QLabel(names[axis]), axis, 0);
         grid->addWidget(displays[axis], axis, 1);
         grid->addWidget(minus[axis], axis, 2);
@@ -590,9 +600,16 @@ DefineHomeDialog::DefineHomeDialog(HomeActions& actions, QWidget* parent) : QDia
     row->addLayout(grid);
     row->addWidget(stepBox);
     row->addLayout(side);
+    notice = new QLabel;
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
+    layout->addWidget(notice);
     layout->addWidget(okCancel(this));
+    refresh();
+}
+
+void DefineHomeDialog::jog(HomeActions::Axis axis, int direction) {
+    notice->setText(actions_.jog(axis, direction));
     refresh();
 }
 

@@ -142,11 +142,17 @@ class MarkingDialog : public QDialog {
 public:
     MarkingDialog(const CTAMBRIXDoc& doc, std::function<void()> tagFeed, QWidget* parent = nullptr);
     void apply(CTAMBRIXDoc& doc) const;
+    // "Piece n of N" above the fields: the piece START marks and the pieces the run is to mark.
+    void setPiece(int piece, int of);
 
     QSpinBox *positioningSpeed, *processingSpeed, *responseTime, *requiredTags;
     QLineEdit* counterReading;
     QCheckBox *headNotReady, *outlinesOnly, *separateFeed, *createTextFile, *centerVertical, *rotateObjects;
     QPushButton *startButton, *tagFeedButton;
+    QLabel* pieceLabel;
+
+private:
+    int piece_ = 0;
 };
 
 // 16100: the transfer of one piece. `work` runs as soon as the dialog is shown and the dialog
@@ -186,7 +192,8 @@ public:
     virtual bool stepEnabled(double step) const = 0;
     virtual double step() const = 0;
     virtual void setStep(double step) = 0;
-    virtual void jog(Axis axis, int direction) = 0;
+    // Empty when the axis moved; otherwise why it did not, for the operator.
+    virtual QString jog(Axis axis, int direction) = 0;
     virtual void tool(bool on) = 0;
     virtual void reference() = 0;
     virtual void feeder(int position) = 0;  // 2 clamp, 3 removal, 4 ejector
@@ -205,8 +212,10 @@ public:
     QPushButton* minus[4];
     QRadioButton* steps[4];  // 10.0, 1.0, 0.1, 0.02 mm
     QPushButton *onButton, *offButton, *referenceButton, *clampButton, *removalButton, *ejectorButton;
+    QLabel* notice;  // why the last jog did not move the axis
 
 private:
+    void jog(HomeActions::Axis axis, int direction);
     HomeActions& actions_;
 };
 

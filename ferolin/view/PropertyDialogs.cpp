@@ -1,5 +1,7 @@
 #include "ferolin/view/PropertyDialogs.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -9,10 +11,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "ferolin/view/DialogParts.h"
+#include "ferolin/view/RangeSpinBox.h"
 #include "support/Codepage.h"
 
 namespace ferolin::view {
@@ -55,12 +59,15 @@ FixedTextDialog::FixedTextDialog(const QString& text, QWidget* parent) : QDialog
 
 QString FixedTextDialog::text() const { return edit_->toPlainText(); }
 
-PositionDialog::PositionDialog(const CTAMBRIXDoc& doc, const PositionValues& v, QSizeF plateSize, QWidget* parent)
+PositionDialog::PositionDialog(const CTAMBRIXDoc& doc, const PositionValues& v, QSizeF plateSize, QWidget* parent,
+                               TeachIn teach)
     : QDialog(parent), units_(dialogUnits(doc)) {
     setWindowTitle("Position of text");
     x_ = lengthSpin(units_, 0, units_.toShown(plateSize.width()), v.x);
     y_ = lengthSpin(units_, 0, units_.toShown(plateSize.height()), v.y);
-    z_ = lengthSpin(units_, 0, 1000, v.z);
+    // Z runs to the machine's Z travel; a stored Z beyond it (a layout from another machine) is
+    // kept as it is rather than cut by the disabled field.
+    z_ = lengthSpin(units_, 0, units_.toShown(std::max<double>(doc.zTravel, v.z)), v.z);
     depth_ = lengthSpin(units_, 0, 1000, v.millingDepth);
     z_->setEnabled(false);
     depth_->setEnabled(false);
@@ -75,6 +82,17 @@ PositionDialog::PositionDialog(const CTAMBRIXDoc& doc, const PositionValues& v, 
     form->addRow("Milling depth", depth_);
     form->addRow(centred_);
     form->addRow(markBackwards_);
+    teachButton = new QPushButton("Teach IN");
+    teachButton->setEnabled(static_cast<bool>(teach));
+    // Only in the XY and hexagonal modes do the machine's X and Y stand for a place on the plate.
+    const bool planar = doc.operationMode == 0 || doc.operationMode == 2;
+    connect(teachButton, &QPushButton::clicked, this, [this, teach, planar] {
+        const std::optional<TaughtPosition> at = teach();
+        if (!at || !planar) return;
+        x_->setValue(units_.toShown(at->x * 10.0));  // millimetres to tenths
+        y_->setValue(units_.toShown(at->y * 10.0));
+    });
+    form->addRow(teachButton);
     form->addRow(okCancel(this));
 }
 

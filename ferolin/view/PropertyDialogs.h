@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "ferolin/layout/PropertyEdits.h"
+#include "ferolin/view/MachineDialogs.h"
 
 class QCheckBox;
 class QDoubleSpinBox;
@@ -29,9 +30,13 @@ private:
 class PositionDialog : public QDialog {
     Q_OBJECT
 public:
-    // `plateSize` in tenths of a millimetre bounds X and Y.
-    PositionDialog(const CTAMBRIXDoc& doc, const PositionValues& values, QSizeF plateSize, QWidget* parent = nullptr);
+    // `plateSize` in tenths of a millimetre bounds X and Y. "Teach IN" opens Define Home through
+    // `teach` and, in XY or hexagonal mode, takes the machine's position as X and Y.
+    PositionDialog(const CTAMBRIXDoc& doc, const PositionValues& values, QSizeF plateSize, QWidget* parent = nullptr,
+                   TeachIn teach = {});
     PositionValues values() const;
+
+    QPushButton* teachButton;
 
 private:
     DialogUnits units_;

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "ferolin/app/LayoutWindow.h"
 #include "ferolin/app/MainFrame.h"
@@ -103,6 +104,44 @@ TEST(LayoutView, RubberBandClickOverlapAndDrag) {
     e.drag({310, 120}, {400, 200});
     EXPECT_EQ(e.doc.currentObject, 3);
     EXPECT_DOUBLE_EQ(third.x, 100);
+}
+
+// Selecting and walking the sequence change nothing of the layout: closing must not ask to save.
+// Moving an object does.
+TEST(LayoutView, OnlyChangesOfTheLayoutMarkItModified) {
+    Editor e;
+    e.add({110, 110, 150, 130});
+    e.add({300, 110, 360, 140});
+    e.doc.setModified(false);
+    e.view.setFocus();
+    e.drag({120, 120}, {120, 120});  // a plain click on the first object
+    EXPECT_EQ(e.doc.currentObject, 1);
+    e.drag({100, 100}, {400, 170});  // a rubber band about both
+    EXPECT_EQ(e.doc.object(2).selected, 1);
+    QTest::keyClick(&e.view, Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(&e.view, Qt::Key_Minus, Qt::KeypadModifier);
+    QTest::keyClick(&e.view, Qt::Key_Return);
+    e.frame.runCommand(ID_SELECT_OBJECT);
+    EXPECT_EQ(e.doc.currentObject, 2);
+    EXPECT_FALSE(e.doc.isModified());
+    e.drag({120, 120}, {140, 120});
+    EXPECT_TRUE(e.doc.isModified());
+}
+
+// "Save as" with a name typed without an extension writes a layout file the Open dialog lists.
+TEST(Commands, SaveAsAddsTheLayoutExtension) {
+    Editor e;
+    e.add({});
+    QStringList offered;
+    e.frame.chooseSaveFile = [&](const QString& caption, const QString& name, const QString&) {
+        offered << caption << name;
+        return e.dir.filePath("Typenschild");
+    };
+    e.frame.runCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(offered, (QStringList{"Save as", "Noname1.mkt"}));
+    EXPECT_TRUE(QFileInfo::exists(e.dir.filePath("Typenschild.mkt")));
+    EXPECT_EQ(e.window->document().path, e.dir.filePath("Typenschild.mkt"));
+    EXPECT_FALSE(e.doc.isModified());
 }
 
 TEST(LayoutView, KeysMoveStopAtZeroAndWalkTheSequence) {
@@ -309,6 +348,30 @@ TEST(Dialogs, InchMachineMarkingRangesAndOperationMode) {
     EXPECT_NEAR(doc.plateHeight, 157.0796325, 1e-6);  // the rotary circumference
 }
 
+// A value typed beyond a field's range is refused with the range, not cut to its first digits;
+// OK then keeps the dialog open on that field.
+TEST(Dialogs, AValueBeyondTheRangeIsRefusedWithTheRange) {
+    Editor e;
+    view::MarkingDialog dialog(e.doc, {});
+    dialog.show();
+    QSpinBox* speed = dialog.positioningSpeed;
+    const int before = speed->value();
+    speed->setFocus();
+    speed->selectAll();
+    QTest::keyClicks(speed, "200");
+    EXPECT_EQ(speed->text(), "200");  // not "20"
+    QTest::mouseClick(dialog.startButton, Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_EQ(speed->value(), before);
+    EXPECT_EQ(QToolTip::text(), "200 is outside the range 1..100");
+    speed->selectAll();
+    QTest::keyClicks(speed, "80");
+    QTest::mouseClick(dialog.startButton, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(speed->value(), 80);
+}
+
 TEST(Dialogs, PlotRunStopButtonSetsTheFlagTheTransferChecks) {
     bool sawStop = false;
     view::PlotRunDialog dialog([&](view::PlotRunDialog& d) {
@@ -485,7 +548,9 @@ TEST(Commands, MarkRunsThroughTheMarkingDialogAndAsksForTheLogOfANewLayout) {
     QDir::setCurrent(previousDir);
     unsetenv("FEROLIN_COM1");
 
-    EXPECT_EQ(e.dialogs, (std::vector<QString>{"Layout-Infotext", "Marking", "Marking"}));
+    // The info text, the piece that found no controller, the dialog for the next piece (Cancel),
+    // then what the run marked.
+    EXPECT_EQ(e.dialogs, (std::vector<QString>{"Layout-Infotext", "Marking", "Marking", "Corvanex"}));
     EXPECT_EQ(e.notifier.ids(), std::vector<int>{kMsgSystemNotReady});
     EXPECT_EQ(asked, (QStringList{"CORVAN1.txt", "Textdatei (*.txt)"}));
     QFile logFile(log);
@@ -498,14 +563,53 @@ TEST(Commands, MarkRunsThroughTheMarkingDialogAndAsksForTheLogOfANewLayout) {
 
 namespace {
 
+// "Teach IN" of the positioning dialog: Define Home confirmed, the machine's X and Y become the
+// object's position.
+TEST(Commands, PositioningTeachInTakesTheMachinesPosition) {
+    setenv("FEROLIN_COM1", "/nonexistent/ferolin-test-port", 1);
+    Editor e;
+    e.add({}, 100, 100);
+    e.doc.currentObject = 1;
+    e.doc.comPort = 1;
+    e.doc.homeMode = 1;  // the reference switch: Define Home starts at the reference position
+    e.doc.referenceX = 250;
+    e.doc.referenceY = 120;
+    e.frame.runDialog = [&](QDialog& d) {
+        e.dialogs.push_back(d.windowTitle());
+        if (auto* position = qobject_cast<view::PositionDialog*>(&d)) position->teachButton->click();
+        return int(QDialog::Accepted);
+    };
+    e.frame.runCommand(ID_POSITIONING);
+    unsetenv("FEROLIN_COM1");
+    EXPECT_EQ(e.dialogs, (std::vector<QString>{"Position of text", "Define Home"}));
+    EXPECT_DOUBLE_EQ(e.doc.object(1).x, 250);
+    EXPECT_DOUBLE_EQ(e.doc.object(1).y, 120);
+
+    // The Z field runs to the machine's Z travel (tenths of a millimetre in the settings).
+    e.doc.zTravel = 500;
+    view::PositionDialog dialog(e.doc, {}, {800, 400});
+    EXPECT_DOUBLE_EQ(dialog.findChildren<QDoubleSpinBox*>().at(2)->maximum(), 50.0);
+}
+
 TEST(Commands, DefineHomeReferencesFirstAndTeachInFillsTheStartPosition) {
     setenv("FEROLIN_COM1", "/nonexistent/ferolin-test-port", 1);
     Editor e;
     e.doc.comPort = 1;
     e.doc.homeMode = 0;  // free home: the positions start at 0
+    QString refusal;
+    e.frame.runDialog = [&](QDialog& d) {
+        e.dialogs.push_back(d.windowTitle());
+        // A jog below 0 is refused, and the dialog says why.
+        if (auto* home = qobject_cast<view::DefineHomeDialog*>(&d)) {
+            home->minus[0]->click();
+            refusal = home->notice->text();
+        }
+        return int(QDialog::Rejected);
+    };
     e.frame.runCommand(ID_DEFINE_HOME);
     EXPECT_EQ(e.dialogs, std::vector<QString>{"Define Home"});
     EXPECT_EQ(e.notifier.ids(), std::vector<int>{kMsgSystemNotReady});  // the reference run at once
+    EXPECT_TRUE(refusal.startsWith("X not moved: the step would leave its travel (0.0 to")) << refusal.toStdString();
 
     // Teach IN in the start position dialog: Define Home confirmed, its positions become the fields.
     e.dialogs.clear();

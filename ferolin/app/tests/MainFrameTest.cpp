@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <set>
 
 #include "ferolin/app/LayoutWindow.h"
 #include "ferolin/app/StatusPanes.h"
@@ -87,6 +89,58 @@ TEST(MainFrame, CommandStatesAndAccelerators) {
     f.frame.runCommand(ID_SELECT_OBJECT);
     EXPECT_EQ(doc->currentObject, 1);
     EXPECT_EQ(doc->object(1).selected, 1);
+}
+
+// A menu mnemonic that is also a command's Alt accelerator makes Qt take neither ("Ambiguous
+// shortcut overload"): Alt+V must make a variable and Alt+P open the positioning.
+TEST(MainFrame, MenuMnemonicsLeaveTheAltAcceleratorsFree) {
+    Frame f(1280);
+    f.frame.newLayout();
+    std::set<QString> accelerators;
+    for (const CommandInfo& info : commandTable())
+        for (const QKeySequence& key : f.frame.action(info.id)->shortcuts()) accelerators.insert(key.toString());
+    ASSERT_TRUE(accelerators.count("Alt+V") && accelerators.count("Alt+P"));
+    for (QAction* menu : f.frame.menuBar()->actions()) {
+        const QString title = menu->text();
+        const qsizetype amp = title.indexOf('&');
+        ASSERT_GE(amp, 0) << title.toStdString();
+        const QString mnemonic = "Alt+" + title.mid(amp + 1, 1).toUpper();
+        EXPECT_EQ(accelerators.count(mnemonic), 0u) << title.toStdString();
+    }
+}
+
+// "Exit" ends the program: its main window closes once the layouts are closed.
+TEST(MainFrame, ExitClosesTheFrameAfterItsLayouts) {
+    Frame f(1280);
+    f.frame.newLayout();
+    f.frame.newLayout();
+    f.frame.runCommand(ID_APP_EXIT);
+    EXPECT_FALSE(f.frame.isVisible());
+}
+
+// A new layout window shows the whole plate when the frame has room; the Window menu lists the
+// layout windows and brings the chosen one to the front.
+TEST(MainFrame, LayoutWindowsShowThePlateAndAreListedInTheWindowMenu) {
+    Frame f(1280);
+    f.frame.resize(1280, 1000);
+    LayoutWindow* first = f.frame.newLayout();
+    QApplication::processEvents();
+    const QSize plate = first->view()->sizeHint();
+    EXPECT_GE(first->view()->visibleRegion().boundingRect().width(), plate.width());
+    EXPECT_GE(first->view()->visibleRegion().boundingRect().height(), plate.height());
+    f.frame.newLayout();
+    QMenu* windowMenu = nullptr;
+    for (QAction* menu : f.frame.menuBar()->actions())
+        if (menu->text() == "&Window") windowMenu = menu->menu();
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : windowMenu->actions())
+        if (a->text() == "&1 Noname1") entry = a;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isChecked());
+    entry->trigger();
+    EXPECT_EQ(f.frame.activeLayoutWindow(), first);
 }
 
 TEST(MainFrame, LanguageMenuIsRelabelledByTheDocumentsLanguage) {

@@ -56,6 +56,23 @@ FEROLIN_COM9=/nonexistent/tty "$ferolin" mark "$work/plate.mkt" --port 9 --plot-
 grep -q "System not ready." "$work/err" || fail "no message 5002: $(cat "$work/err")"
 [ "$(counter "$work/plate.mkt")" = "00010" ] || fail "a piece without a controller was counted"
 
+# A graphic whose plot file is missing: "No access to HPGL-file" (5018) for it; `plot` and `mark`
+# exit 1, and the piece is neither sent nor counted. The folder's name is spelt in UTF-8 on the
+# disk and in Windows-1252 inside the layout.
+mkdir "$work/Prüfung €"
+cp "$examples/graphic.mkt" "$work/Prüfung €/graphic.mkt"
+"$ferolin" plot "$work/Prüfung €/graphic.mkt" -o "$work/graphic.DYN" 2>"$work/err"
+[ $? -eq 1 ] || fail "plot without the graphic's file must exit 1"
+grep -q "No access to HPGL-file" "$work/err" || fail "no message 5018: $(cat "$work/err")"
+grep -q "could not be written" "$work/err" || fail "plot does not say what is missing: $(cat "$work/err")"
+"$ferolin" mark "$work/Prüfung €/graphic.mkt" --simulate --plot-file "$work/PLOTFILE.DYN" >"$work/out" 2>"$work/err"
+[ $? -eq 1 ] || fail "mark of an incomplete piece must exit 1"
+grep -q "^piece 1: incomplete, not sent" "$work/out" || fail "incomplete piece: $(cat "$work/out")"
+grep -q "^0 of 1 pieces marked" "$work/out" || fail "an incomplete piece was counted: $(cat "$work/out")"
+# With its plot file beside it, the layout in that folder is marked.
+cp "$examples/logo.plt" "$work/Prüfung €/logo.plt"
+"$ferolin" plot "$work/Prüfung €/graphic.mkt" -o "$work/graphic.DYN" || fail "plot in Prüfung € exit $?"
+
 # Wrong usage.
 "$ferolin" mark 2>/dev/null; [ $? -eq 2 ] || fail "mark without a layout must exit 2"
 "$ferolin" mark "$work/plate.mkt" --pieces 0 2>/dev/null; [ $? -eq 2 ] || fail "--pieces 0 must exit 2"

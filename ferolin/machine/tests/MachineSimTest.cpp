@@ -68,9 +68,19 @@ TEST_F(TelegramCommands, JogYPlusSendsMinus72StepsToAxis1AndRespectsTheLimits) {
     EXPECT_EQ(home.jog(JogAxis::X, +1), JogOutcome::OutOfLimits);  // 605 > 600
     EXPECT_EQ(home.position(JogAxis::X), 595.0);
     EXPECT_EQ(device.telegrams().size(), before);
+    // The operator is told why nothing moved.
+    EXPECT_EQ(home.refusalText(JogAxis::X, JogOutcome::OutOfLimits),
+              "X not moved: the step would leave its travel (0.0 to 600.0 mm)");
+    EXPECT_EQ(home.refusalText(JogAxis::X, JogOutcome::Sent), "");
     EXPECT_EQ(home.jog(JogAxis::X, -1), JogOutcome::Sent);
     EXPECT_EQ(sent(device).back(), (Sent{4, 1, 0, -727}));
     EXPECT_TRUE(notifier.entries.empty());
+
+    // After "Reference" the machine stands at its home: the display shows it, not the old position.
+    device.setReferenceDuration(std::chrono::milliseconds(5));
+    ASSERT_TRUE(home.reference());
+    EXPECT_EQ(home.position(JogAxis::X), 595.0);
+    EXPECT_EQ(home.position(JogAxis::Y), 50.0);  // jogged to 51 mm before
 }
 
 TEST_F(TelegramCommands, RotaryJogUsesTheRotaryFactorAgainstTheDirection) {
@@ -126,9 +136,21 @@ TEST_F(TelegramCommands, ReferenceCommandInitialisesReferencesAndResetsTheRotary
     ASSERT_NE(search, all.end());
     EXPECT_NE(std::find(search, all.end(), Sent{13, 0, 0, 0}), all.end());  // Y first, then X
 
+    // A search that answers "not yet" beyond the stand-still limit is a failure ("ferolin home"
+    // exits 1), not a reference run.
+    timing.standStillLimit = 200;
+    device.setReferenceDuration(std::chrono::seconds(5));
+    device.setFault(Fault::None);
+    doc.operationMode = 0;
+    EXPECT_FALSE(referenceCommand(doc, notifier, link));
+    EXPECT_EQ(notifier.ids(), std::vector<int>{kMsgHandlingAborted});
+
+    notifier.entries.clear();
     device.setFault(Fault::Silence);
     EXPECT_FALSE(referenceCommand(doc, notifier, link));
     EXPECT_EQ(notifier.ids(), std::vector<int>{kMsgSystemNotReady});
+    // "System not ready." names the port and the cause.
+    EXPECT_EQ(notifier.entries[0].extra, " (no controller answers on port 4 (" + device.devicePath() + "))");
 }
 
 TEST_F(LineCommands, JogsReferenceToolAndMagazine) {

@@ -120,7 +120,62 @@ TEST_F(Transfer, AControllerFallingSilentEndsTheRunAsAnAbortWithinTheLimit) {
     EXPECT_EQ((std::vector<int>(t.end() - 3, t.end())), (std::vector<int>{1, 4, 6}));
 }
 
+// A controller that keeps answering is alive however long one move or its reference search takes:
+// both cases last half as long again as the silence limit and must complete.
+TEST_F(Transfer, ALongMoveOrASlowReferenceSearchIsNoSilence) {
+    timing.noProgressLimit = 300;
+    const auto longer = std::chrono::milliseconds(timing.noProgressLimit * 3 / 2);
+    writePlot("PU;PA0,0;PD;PA4000,2000;PA8000,2000;PU;");
+    // The fresh controller is not referenced, so the first run starts with a reference search.
+    for (const bool slowReference : {true, false}) {
+        SCOPED_TRACE(slowReference ? "slow reference search" : "long move");
+        device.setReferenceDuration(slowReference ? longer : std::chrono::milliseconds(10));
+        device.setDrainRate(slowReference ? 1000 : 0);
+        std::chrono::steady_clock::time_point heldSince{};
+        bool released = false;
+        control.progress = [&](const TransferProgress& p) {
+            if (slowReference || released) return;
+            // The first long move holds the queue; the controller answers every query meanwhile.
+            if (p.entriesSent >= 4 && heldSince == std::chrono::steady_clock::time_point{})
+                heldSince = std::chrono::steady_clock::now();
+            if (heldSince != std::chrono::steady_clock::time_point{} &&
+                std::chrono::steady_clock::now() - heldSince > longer) {
+                device.setDrainRate(1000);
+                released = true;
+            }
+        };
+        const auto started = std::chrono::steady_clock::now();
+        const TransferResult result = transferPlotFile(plotFile, settings, control);
+        EXPECT_EQ(result.outcome, TransferOutcome::Completed) << result.reason;
+        EXPECT_GT(std::chrono::steady_clock::now() - started, longer);
+    }
+}
+
+// "System not ready." alone leaves the operator guessing: the reason names the port and the cause.
+TEST_F(Transfer, NotReadyNamesThePortAndTheCause) {
+    writePlot("PU;PA0,0;");
+    ports.setEntry(5, "/nonexistent/ferolin-tty");
+    struct Case {
+        int port;
+        std::function<void()> prepare;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {9, {}, "port 9 leads to no device"},
+        {5, {}, "port 5 (/nonexistent/ferolin-tty) cannot be opened"},
+        {kPort, [&] { device.setFault(Fault::Silence); }, "no controller answers on port 2 (" + device.devicePath() + ")"},
+    };
+    for (const Case& c : cases) {
+        if (c.prepare) c.prepare();
+        settings.comPort = c.port;
+        const TransferResult result = transferPlotFile(plotFile, settings, control);
+        EXPECT_EQ(result.outcome, TransferOutcome::NotReady);
+        EXPECT_EQ(result.reason, c.reason);
+    }
+}
+
 TEST_F(Transfer, AQueueThatStandsStillIsAnAbortToo) {
+    timing.standStillLimit = 800;  // a controller that answers but never moves on is jammed
     device.setDrainRate(0);  // holds every entry: the count never falls
     std::string plot = "PU;";
     for (int i = 0; i < 40; ++i) plot += "PA" + std::to_string(i) + ",2000;";

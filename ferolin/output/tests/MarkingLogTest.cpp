@@ -41,3 +41,11 @@ TEST(MarkingLog, TwoRunsGiveTwoConsecutiveEntries) {
     EXPECT_NE(error.find("missing"), std::string::npos);
     fs::remove_all(dir);
 }
+
+TEST(MarkingLog, EntriesAreUtf8ForPeopleToRead) {
+    // The texts come from the layout (Windows-1252), the layout's name from the file system.
+    const std::string entry =
+        formatMarkingLogEntry("/Pr\xC3\xBC" "fung/plate.mkt", 0, {{"Gepr\xFC" "ft \x80 5", 10}});
+    EXPECT_NE(entry.find("Dateiname: /Pr\xC3\xBC" "fung/plate.mkt\n"), std::string::npos);
+    EXPECT_NE(entry.find("Gepr\xC3\xBC" "ft \xE2\x82\xAC 5\t\t(Objekttyp: 10)\n"), std::string::npos);
+}

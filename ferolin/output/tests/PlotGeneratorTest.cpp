@@ -230,4 +230,58 @@ TEST_F(PlotFixture, LogEntryListsWhatThePieceMarks) {
     EXPECT_NE(log.find("\n7\t\t(Objekttyp: 40)\n"), std::string::npos);
 }
 
+// The layout keeps file names in its code page; the files live on a UTF-8 file system. A graphic,
+// a font and a text file in a folder "Prüfung €" all open, and the marking log beside a layout of
+// that folder is written there.
+TEST_F(PlotFixture, FilesNamedInTheLayoutOpenInFoldersWithUmlautsAndEuro) {
+    const fs::path folder = home / "Pr\xC3\xBC" "fung \xE2\x82\xAC";  // UTF-8 on the disk
+    const std::string folderCp1252 = (home / "Pr\xFC" "fung \x80").string();
+    fs::create_directories(folder);
+    ASSERT_TRUE(writeFileAtomically(folder / "\xE2\x82\xAC-logo.plt", "PU;PA0,0;PD;PA400,0;PA400,400;PU;"));
+    fs::copy_file(home / "STANDARD.SGF", folder / "Schrift-\xC3\xA4.SGF");
+    ASSERT_TRUE(writeFileAtomically(folder / "Zeilen-\xC3\xBC.txt", "Gepr\xFC" "ft\r\nZWEI\r\n"));
+
+    CTAMBRIXDoc doc;
+    doc.createTextFile = 1;
+    LayoutObject& graphic = *doc.createObject(kKindGraphic);
+    graphic.graphicFile = folderCp1252 + "/\x80-logo.plt";
+    graphic.x = graphic.y = 100;
+    LayoutObject& text = *doc.createObject(kKindFixedText);
+    text.text = "A";
+    text.fontFile = folderCp1252 + "/Schrift-\xE4.SGF";
+    fs::remove(home / "STANDARD.SGF");  // no fallback: the named font must open
+    LayoutObject& lines = *doc.createObject(kKindContinuousText);
+    lines.sourceFile = folderCp1252 + "/Zeilen-\xFC.txt";
+    lines.lineFirst = 1;
+    lines.lineLast = 2;
+    lines.fontFile = text.fontFile;
+
+    doc.setNotifier(&notifier);
+    const fs::path layout = folder / "plate.mkt";
+    PlotGeneration result = generatePlotFile(doc, home / kPlotFileName, {}, layout.string());
+    EXPECT_TRUE(result.complete()) << failedObjectsText(result);
+    EXPECT_TRUE(notifier.entries.empty()) << notifier.entries.front().id;
+    std::string plot;
+    ASSERT_TRUE(readWholeFile(home / kPlotFileName, plot));
+    EXPECT_NE(plot.find("PD;"), std::string::npos);
+    std::string log;
+    ASSERT_TRUE(readWholeFile(folder / "plate.txt", log));
+    EXPECT_NE(log.find("Gepr\xC3\xBC" "ft\t\t(Objekttyp:"), std::string::npos) << log;
+}
+
+// An object that cannot be written leaves the file without it: the generation says which one,
+// and the piece is not complete (the caller must not mark it).
+TEST_F(PlotFixture, AnObjectThatCannotBeWrittenMakesThePieceIncomplete) {
+    CTAMBRIXDoc doc;
+    doc.createObject(kKindFixedText)->text = "A";
+    doc.createObject(kKindGraphic)->graphicFile = (home / "missing.plt").string();
+    doc.setNotifier(&notifier);
+    PlotGeneration result = generatePlotFile(doc, home / kPlotFileName, {}, {});
+    EXPECT_TRUE(result.written);
+    EXPECT_FALSE(result.complete());
+    EXPECT_EQ(result.failedObjects, std::vector<int>{2});
+    EXPECT_EQ(notifier.ids(), std::vector<int>{kMsgNoAccessToPlotFile});
+    EXPECT_NE(failedObjectsText(result).find("object 2 "), std::string::npos);
+}
+
 }  // namespace
