@@ -41,6 +41,7 @@ const std::map<int, const char*>& messageTable() {
         {kMsgBarcodeCharactersNotAllowed, "Entered characters not allowed for selected barcody type!"},
         {kMsgLayoutFull, "The layout already holds 200 objects; no further object can be added."},
         {kMsgInvalidPlotFormat, "HPGL-Format ung\xFCltig ... Import wurde abgebrochen"},
+        {kMsgPlotValueOutOfRange, "The piece is not marked: its plot file holds a "},
     };
     return table;
 }

@@ -39,6 +39,7 @@ enum MessageId : int {
     // Texts of our own, for failures the original program had no message for.
     kMsgLayoutFull = 5900,
     kMsgInvalidPlotFormat = 5901,  // the graphic writer's refusal of a faulty plot file
+    kMsgPlotValueOutOfRange = 5902,  // a piece whose plot file holds a value no machine can take
 };
 
 // The text of a message number; an unknown number gives "Message <n>".

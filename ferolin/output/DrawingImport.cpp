@@ -147,13 +147,17 @@ void convertDrawing(ConversionJob& job)
     appendPhase("** Phase: In PLT-Datei speichern");
     plot::PlotImportResult parsed;
     std::string error;
-    if (plot::parsePlotFile(output, parsed, error)) {
+    if (!plot::parsePlotFile(output, parsed, error)) {
+        appendStatus("Datei konnte nicht umgewandelt werden!");
+    } else if (!parsed.outOfRange.empty()) {
+        // a drawing whose extents lie beyond what any machine can take
+        appendStatus("Datei konnte nicht umgewandelt werden!");
+        appendStatus(parsed.outOfRange);
+    } else {
         // plotrend writes four decimals, which the import counts as long numbers; the records
         // themselves are whole plot units and sound
         job.records = std::move(parsed.records);
         job.converted = true;
-    } else {
-        appendStatus("Datei konnte nicht umgewandelt werden!");
     }
     if (!std::filesystem::remove(output, ec) || ec)
         appendStatus("Temporäre Datei konnte nicht gelöscht werden");
@@ -243,6 +247,14 @@ bool importGraphicFile(LayoutObject& object, const std::filesystem::path& chosen
             return false;
         }
     } else {
+        // A file with a coordinate no machine can take is refused before it becomes the object's.
+        plot::PlotImportResult parsed;
+        if (!plot::parsePlotFile(chosen, parsed, error))
+            return false;
+        if (!parsed.outOfRange.empty()) {
+            error = chosen.string() + ": " + parsed.outOfRange;
+            return false;
+        }
         object.graphicFile = chosen.string();
     }
     if (!setGraphicExtent(object)) {
