@@ -167,6 +167,18 @@ TEST_F(DrawingImport, PlotFilesAreTakenAsTheyAre)
     EXPECT_EQ(object.charHeight, 200);
 }
 
+TEST_F(DrawingImport, PlotFilesBeyondTheMachineAreRefused)
+{
+    const fs::path plt = home / "far.plt";
+    ASSERT_TRUE(writeFileAtomically(plt, "PU;PA0,0;PD;PA400,0;PA400,100000001;PU;"));
+    LayoutObject object;
+    object.kind = kKindGraphic;
+    std::string error;
+    EXPECT_FALSE(importGraphicFile(object, plt, error));
+    EXPECT_NE(error.find("\"100000001\""), std::string::npos) << error;
+    EXPECT_TRUE(object.graphicFile.empty());
+}
+
 TEST_F(DrawingImport, WorkerPublishesProgressForTheDialog)
 {
     ConversionJob job;
