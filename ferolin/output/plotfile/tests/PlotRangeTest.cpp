@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "ferolin/output/plotfile/PlotFile.h"
@@ -116,6 +117,33 @@ TEST(PlotRange, PassesAreExactAtTheBounds) {
         const PlotReadResult read = readPlotText(c.input);
         ASSERT_TRUE(read.error.empty()) << c.name << ": " << read.error;
         EXPECT_EQ(writePlotText(c.pass(read.records, values)), c.expected) << c.name;
+    }
+}
+
+// Records that come from no reader (a caller's own) may hold any 32-bit value: the passes hold
+// their results at the bounds instead of overflowing.
+TEST(PlotRange, PassesHoldResultsBeyond32Bits) {
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    const MachineKindValues values{40, 4, hi};
+
+    PlotRecords centred = {pa(0, lo), pa(0, hi)};
+    centreVertically(centred, 0);  // raised by 53 687 091 mm
+    EXPECT_EQ(centred, (PlotRecords{pa(0, -8), pa(0, hi)}));
+    PlotRecords onAHugePlate = {pa(0, lo), pa(0, hi)};
+    centreVertically(onAHugePlate, 1e300);  // the free height held at 32 bits: 26 843 545 mm more
+    EXPECT_EQ(onAHugePlate, (PlotRecords{pa(0, 1073741792), pa(0, hi)}));
+
+    PlotRecords turned = {pa(lo, lo), pa(hi, hi)};
+    rotateQuarterTurn(turned);
+    EXPECT_EQ(turned, (PlotRecords{pa(lo, lo), pa(hi, lo)}));
+
+    const PlotRecords deep = {pz(hi), ti(hi), pd(), pa(1, 1), pu()};
+    EXPECT_EQ(applyMachineKind(deep, 3, values)[2], pz(hi));
+    const PlotRecords shallow = {pz(lo), ti(lo), pd(), pa(1, 1), pu()};
+    for (int kind : {3, 4, 5}) {
+        for (const PlotRecord& r : applyMachineKind(shallow, kind, values))
+            if (r.tag == PlotTag::PZ) EXPECT_TRUE(r.x == lo || r.x == values.safety) << kind << ": " << r.x;
     }
 }
 
