@@ -230,6 +230,18 @@ bool setGraphicExtent(LayoutObject& object)
     return true;
 }
 
+bool plotFileAcceptable(const std::filesystem::path& file, std::string& error)
+{
+    plot::PlotImportResult parsed;
+    if (!plot::parsePlotFile(file, parsed, error))
+        return false;
+    if (!parsed.outOfRange.empty()) {
+        error = file.string() + ": " + parsed.outOfRange;
+        return false;
+    }
+    return true;
+}
+
 bool importGraphicFile(LayoutObject& object, const std::filesystem::path& chosen, std::string& error)
 {
     if (isDrawingFile(chosen)) {
@@ -247,14 +259,8 @@ bool importGraphicFile(LayoutObject& object, const std::filesystem::path& chosen
             return false;
         }
     } else {
-        // A file with a coordinate no machine can take is refused before it becomes the object's.
-        plot::PlotImportResult parsed;
-        if (!plot::parsePlotFile(chosen, parsed, error))
+        if (!plotFileAcceptable(chosen, error))
             return false;
-        if (!parsed.outOfRange.empty()) {
-            error = chosen.string() + ": " + parsed.outOfRange;
-            return false;
-        }
         object.graphicFile = chosen.string();
     }
     if (!setGraphicExtent(object)) {
