@@ -142,8 +142,11 @@ TEST(PlotRange, PassesHoldResultsBeyond32Bits) {
     EXPECT_EQ(applyMachineKind(deep, 3, values)[2], pz(hi));
     const PlotRecords shallow = {pz(lo), ti(lo), pd(), pa(1, 1), pu()};
     for (int kind : {3, 4, 5}) {
-        for (const PlotRecord& r : applyMachineKind(shallow, kind, values))
-            if (r.tag == PlotTag::PZ) EXPECT_TRUE(r.x == lo || r.x == values.safety) << kind << ": " << r.x;
+        for (const PlotRecord& r : applyMachineKind(shallow, kind, values)) {
+            if (r.tag == PlotTag::PZ) {
+                EXPECT_TRUE(r.x == lo || r.x == values.safety) << kind << ": " << r.x;
+            }
+        }
     }
 }
 
