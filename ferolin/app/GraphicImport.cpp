@@ -67,6 +67,12 @@ void importGraphic(CTAMBRIXDoc& doc, QWidget* parent, const DialogRunner& run, c
                                      fromCp1252(output::conversionStatusText()));
         object->graphicFile = cp1252FromPath(target);
     } else {
+        std::string error;
+        if (!output::plotFileAcceptable(path, error)) {
+            QMessageBox::warning(parent, QString::fromStdString(messageText(kMsgCaption)), QString::fromStdString(error));
+            doc.dropLastObject();
+            return;
+        }
         object->graphicFile = cp1252FromPath(path);
     }
     output::setGraphicExtent(*object);

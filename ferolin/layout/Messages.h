@@ -40,6 +40,7 @@ enum MessageId : int {
     kMsgLayoutFull = 5900,
     kMsgInvalidPlotFormat = 5901,  // the graphic writer's refusal of a faulty plot file
     kMsgUnknownBarcodeType = 5902,  // a bar code object names a type the program does not know
+    kMsgPlotValueOutOfRange = 5903,  // a piece whose plot file holds a value no machine can take
 };
 
 // The text of a message number; an unknown number gives "Message <n>".

@@ -148,13 +148,17 @@ void convertDrawing(ConversionJob& job)
     appendPhase("** Phase: In PLT-Datei speichern");
     plot::PlotImportResult parsed;
     std::string error;
-    if (plot::parsePlotFile(output, parsed, error)) {
+    if (!plot::parsePlotFile(output, parsed, error)) {
+        appendStatus("Datei konnte nicht umgewandelt werden!");
+    } else if (!parsed.outOfRange.empty()) {
+        // a drawing whose extents lie beyond what any machine can take
+        appendStatus("Datei konnte nicht umgewandelt werden!");
+        appendStatus(parsed.outOfRange);
+    } else {
         // plotrend writes four decimals, which the import counts as long numbers; the records
         // themselves are whole plot units and sound
         job.records = std::move(parsed.records);
         job.converted = true;
-    } else {
-        appendStatus("Datei konnte nicht umgewandelt werden!");
     }
     if (!std::filesystem::remove(output, ec) || ec)
         appendStatus("Temporäre Datei konnte nicht gelöscht werden");
@@ -227,6 +231,18 @@ bool setGraphicExtent(LayoutObject& object)
     return true;
 }
 
+bool plotFileAcceptable(const std::filesystem::path& file, std::string& error)
+{
+    plot::PlotImportResult parsed;
+    if (!plot::parsePlotFile(file, parsed, error))
+        return false;
+    if (!parsed.outOfRange.empty()) {
+        error = file.string() + ": " + parsed.outOfRange;
+        return false;
+    }
+    return true;
+}
+
 bool importGraphicFile(LayoutObject& object, const std::filesystem::path& chosen, std::string& error)
 {
     if (isDrawingFile(chosen)) {
@@ -244,6 +260,8 @@ bool importGraphicFile(LayoutObject& object, const std::filesystem::path& chosen
             return false;
         }
     } else {
+        if (!plotFileAcceptable(chosen, error))
+            return false;
         object.graphicFile = cp1252FromPath(chosen);
     }
     if (!setGraphicExtent(object)) {

@@ -69,9 +69,14 @@ std::filesystem::path graphicFolder();
 // at the object's size factor); false when the file cannot be read.
 bool setGraphicExtent(LayoutObject& object);
 
+// Whether a plot file chosen as a graphic can be taken: false with the reason in `error` when it
+// cannot be read or holds a coordinate beyond the machine's range.
+bool plotFileAcceptable(const std::filesystem::path& file, std::string& error);
+
 // The import of "Graphic - Import" after the file dialog: a drawing is converted (waiting for the
-// worker) and its records written into the "Grafik" folder; a plot file is taken as it is. Then
-// the object's extent. False with a reason in `error` when nothing usable came out.
+// worker) and its records written into the "Grafik" folder; a plot file is taken as it is, unless
+// `plotFileAcceptable` refuses it. Then the object's extent. False with a reason in `error` when
+// nothing usable came out.
 bool importGraphicFile(LayoutObject& object, const std::filesystem::path& chosen, std::string& error);
 
 }  // namespace ferolin::output

@@ -48,7 +48,7 @@ bool writeGraphicToPlotFile(const LayoutObject& object, std::string& plot, bool 
     plot += "PU;";
     appendMove(plot, object.x * plot::kPlotUnitsPerLayoutUnit, object.y * plot::kPlotUnitsPerLayoutUnit);
     if (parsed.faultyNumber) {
-        notifier.message(kMsgInvalidPlotFormat);
+        notifier.message(kMsgInvalidPlotFormat, parsed.outOfRange.empty() ? std::string() : ": " + parsed.outOfRange);
         return true;
     }
 

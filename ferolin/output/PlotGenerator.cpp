@@ -19,9 +19,7 @@
 namespace ferolin::output {
 namespace {
 
-std::int32_t plotUnits(double layoutUnits) {
-    return static_cast<std::int32_t>(std::trunc(layoutUnits * plot::kPlotUnitsPerLayoutUnit));
-}
+std::int32_t plotUnits(double layoutUnits) { return plot::truncatedInt32(layoutUnits * plot::kPlotUnitsPerLayoutUnit); }
 
 void appendCommand(std::string& plot, const char* format, long long a, long long b = 0) {
     char buffer[64];
@@ -246,7 +244,14 @@ PlotGeneration generatePlotFile(CTAMBRIXDoc& doc, const std::filesystem::path& p
 
     // The whole-file passes run for the last piece of a counter too, so that it is placed and
     // cut like every piece before it.
-    plot::PlotRecords records = plot::readPlotText(plot).records;
+    plot::PlotReadResult read = plot::readPlotText(plot);
+    if (!read.error.empty()) {
+        // An object placed, scaled or cut beyond what the machine can take: no piece from it.
+        notifier.message(kMsgPlotValueOutOfRange, read.error, MessageIcon::Error);
+        result.error = read.error;
+        return result;
+    }
+    plot::PlotRecords records = std::move(read.records);
     if (doc.centerObjectsVertical) plot::centreVertically(records, doc.plateHeight);
     if (doc.rotateObjects) plot::rotateQuarterTurn(records);
     const plot::MachineKindValues values{plotUnits(doc.zSafetyPosition), plotUnits(doc.millingDepthPerStep),

@@ -45,6 +45,12 @@ SourceResult openPlotFile(const std::filesystem::path& file) {
         result.error = error;
         return result;
     }
+    // A coordinate beyond what any machine can take would overflow the rebuild's turns and moves,
+    // as it would FerolinPro's passes: refused here as FerolinPro's import refuses it.
+    if (!parsed.outOfRange.empty()) {
+        result.error = file.string() + ": " + parsed.outOfRange;
+        return result;
+    }
     if (!hasMove(parsed.records)) {
         result.error = file.string() + ": holds no plot command (not a plot file?)";
         return result;

@@ -27,7 +27,10 @@ TEST(SourceFile, BrokenPlotFilesAreRefused) {
     test::TempFolder folder;
     const auto binary = folder.path() / "broken.plt";
     std::ofstream(binary, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
-    for (const auto& file : {binary, folder.path() / "missing.plt"}) {
+    // a coordinate beyond any machine's range would overflow the turns and moves of the rebuild
+    const auto farAway = folder.path() / "far.plt";
+    std::ofstream(farAway) << "PU;PA0,0;PD;PA400000000,0;PU;";
+    for (const auto& file : {binary, farAway, folder.path() / "missing.plt"}) {
         SCOPED_TRACE(file.string());
         const SourceResult result = openPlotFile(file);
         EXPECT_FALSE(result.ok);

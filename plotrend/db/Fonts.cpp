@@ -89,6 +89,11 @@ private:
 constexpr double kDirections[16][2] = {{1, 0},  {1, 0.5},  {1, 1},   {0.5, 1},  {0, 1},   {-0.5, 1}, {-1, 1}, {-1, 0.5},
                                        {-1, 0}, {-1, -0.5}, {-1, -1}, {-0.5, -1}, {0, -1}, {0.5, -1}, {1, -1}, {1, -0.5}};
 
+// The work one glyph may take, in commands read and points drawn. A real glyph takes a few
+// thousand; shapes that call each other several times over, nine calls deep, would otherwise take
+// time and memory that grow with the product of their calls.
+constexpr std::size_t kGlyphWork = 100'000;
+
 }  // namespace
 
 ShxFont::ShxFont(std::string bytes) : bytes_(std::move(bytes))
@@ -162,7 +167,8 @@ std::optional<Glyph> ShxFont::shapeGlyph(unsigned number)
 {
     if (number == 0)
         return std::nullopt;
-    std::optional<Glyph> g = shape(number, 0);
+    std::size_t work = kGlyphWork;
+    std::optional<Glyph> g = shape(number, 0, work);
     if (g) {
         for (Stroke& s : g->strokes)
             for (Vec3& p : s)
@@ -183,7 +189,8 @@ std::optional<Glyph> ShxFont::glyph(char32_t cp)
     }
     if (number == 0)
         return std::nullopt;
-    std::optional<Glyph> g = shape(number, 0);
+    std::size_t work = kGlyphWork;
+    std::optional<Glyph> g = shape(number, 0, work);
     if (g) {
         for (Stroke& s : g->strokes)
             for (Vec3& p : s)
@@ -193,7 +200,7 @@ std::optional<Glyph> ShxFont::glyph(char32_t cp)
     return g;
 }
 
-std::optional<Glyph> ShxFont::shape(unsigned number, int depth)
+std::optional<Glyph> ShxFont::shape(unsigned number, int depth, std::size_t& work)
 {
     auto it = shapes_.find(number);
     if (it == shapes_.end() || depth > 8)
@@ -210,7 +217,8 @@ std::optional<Glyph> ShxFont::shape(unsigned number, int depth)
         current.clear();
     };
     auto moveTo = [&](double nx, double ny) {
-        if (penDown) {
+        if (penDown && work > 0) {
+            --work;
             if (current.empty())
                 current.push_back({x, y, 0});
             current.push_back({nx, ny, 0});
@@ -242,7 +250,8 @@ std::optional<Glyph> ShxFont::shape(unsigned number, int depth)
     };
     bool skipNext = false;
     int steps = 0;
-    while (!r.broken() && r.has(1) && ++steps < 100000) {
+    while (!r.broken() && r.has(1) && ++steps < 100000 && work > 0) {
+        --work;
         const unsigned code = r.u8();
         const bool skip = skipNext;
         skipNext = false;
@@ -284,7 +293,7 @@ std::optional<Glyph> ShxFont::shape(unsigned number, int depth)
                         r.u8(); r.u8(); r.u8(); r.u8();  // origin and size of the extended reference
                     }
                 }
-                if (std::optional<Glyph> g = shape(sub, depth + 1)) {
+                if (std::optional<Glyph> g = shape(sub, depth + 1, work)) {
                     flush();
                     for (const Stroke& s : g->strokes) {
                         Stroke moved;

@@ -42,7 +42,9 @@ public:
     bool has(unsigned shape) const { return shapes_.count(shape) != 0; }
 
 private:
-    std::optional<Glyph> shape(unsigned number, int depth);
+    // `work` is what is left of the glyph's budget of commands read and points drawn; subshapes
+    // draw from the same budget.
+    std::optional<Glyph> shape(unsigned number, int depth, std::size_t& work);
     Kind kind_ = Kind::Shapes;
     std::string bytes_;
     std::map<unsigned, std::pair<std::size_t, std::size_t>> shapes_;  // number → (offset, length) of the bytes after the name

@@ -1181,8 +1181,9 @@ DwgKind kindFromClass(const DwgClass* c)
 }
 
 // Reads one record; returns false (with a reason) when its frame cannot be read at all.
+// `checkBytesLeft` is what the drawing may still spend on check values (see readObjects).
 bool readObject(std::span<const uint8_t> objects, uint64_t offset, const Release& rel, DwgFile& file,
-                DwgObject& o, std::string& why, bool& badCrc, bool& fieldsKnown)
+                DwgObject& o, std::string& why, bool& badCrc, bool& fieldsKnown, size_t& checkBytesLeft)
 {
     if (offset >= objects.size()) {
         why = "object lies outside the object data";
@@ -1207,7 +1208,8 @@ bool readObject(std::span<const uint8_t> objects, uint64_t offset, const Release
     // The check value after the record covers it from its size on; a mismatch is reported, and
     // the record is still read (its own bounds keep a damaged one from doing harm).
     size_t crcAt = offset + dataStart + prefix + size;
-    if (crcAt + 2 <= objects.size()) {
+    if (crcAt + 2 <= objects.size() && crcAt - offset <= checkBytesLeft) {
+        checkBytesLeft -= crcAt - offset;
         uint16_t stored = static_cast<uint16_t>(objects[crcAt] | (objects[crcAt + 1] << 8));
         if (crc16(0xC0C1, objects.subspan(offset, crcAt - offset)) != stored) badCrc = true;
     }
@@ -1414,12 +1416,17 @@ namespace detail {
 void readObjects(std::span<const uint8_t> objects, const Release& rel, DwgFile& file)
 {
     size_t failed = 0;
+    // The records of a sound drawing do not overlap, so their check values cover the object data
+    // once. A map whose entries point many large records into the same bytes would have them
+    // checked again and again (time growing with entries × size); beyond twice the data the
+    // remaining records are read unchecked.
+    size_t checkBytesLeft = 2 * objects.size() + 65536;
     for (const auto& [handle, offset] : file.objectMap) {
         DwgObject o;
         std::string why;
         bool badCrc = false;
         bool fieldsKnown = false;
-        bool read = readObject(objects, offset, rel, file, o, why, badCrc, fieldsKnown);
+        bool read = readObject(objects, offset, rel, file, o, why, badCrc, fieldsKnown, checkBytesLeft);
         if (badCrc) file.diagnostics.push_back({handle, "object check value does not match"});
         if (!read) {
             ++failed;

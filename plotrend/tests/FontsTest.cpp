@@ -102,6 +102,34 @@ TEST(ShxFont, BrokenFontsAreRefusedOrReadSafely)
     EXPECT_TRUE(loop.glyph('L'));
 }
 
+TEST(ShxFont, ShapesCallingEachOtherOverAndOverTakeBoundedWork)
+{
+    // A shape that calls itself eight times over, nine calls deep (8^9 calls), and a font the
+    // fuzzer found whose shapes call themselves several times each: both end soon with a glyph
+    // of bounded size.
+    std::string calls;
+    for (int k = 0; k < 8; ++k)
+        calls += bytes({7, 'F', 0x14});
+    const std::string fanOut = shapeFont({{'F', std::string("F\0", 2) + calls + bytes({0})}});
+    const std::string found(
+        "\x41\x75\x74\x6f\x43\x41\x44\x2d\x38\x36\x20\x73\x68\x61\x70\x65\x73\x20\x31\x2e\x30\x0d\x08\x1a"
+        "\xff\x00\x00\x04\x0a\x00\x00\x00\x0e\x00\x41\x00\x14\x00\x40\x00\x0e\x00\x00\x00\x00\x00\x00\x65"
+        "\x64\x20\x66\x6f\x6e\x5f\x00\x0a\x02\x00\x00\x41\x00\x08\x00\x0a\x02\x08\x06\xf6\x00\x42\x00\x07"
+        "\x41\x01\x06\x09\x2d\x42\x00\x07\x41\x01\x3f\x05\x88\x00\x07\x41\x01\x22\x05\x01\x07\x41\x07\x41"
+        "\x01\x22\x05\x01\x07\x41\x41\x75\x41\x01\x3f\x05\x08\x6f\x00",
+        111);
+    for (const std::string& font : {fanOut, found}) {
+        ShxFont shx(font);
+        for (char32_t cp : {U'A', U'B', U'F'}) {
+            std::size_t points = 0;
+            if (const auto g = shx.glyph(cp))
+                for (const Stroke& s : g->strokes)
+                    points += s.size();
+            EXPECT_LE(points, 100'000u);
+        }
+    }
+}
+
 TEST(HersheyFont, SimplexCapitalsAreOneUnitHigh)
 {
     HersheyFont* font = nullptr;

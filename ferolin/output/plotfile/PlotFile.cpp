@@ -12,13 +12,6 @@
 namespace ferolin::plot {
 namespace {
 
-std::int32_t clampToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::trunc(std::clamp(value, lo, hi)));
-}
-
 // The numbers of one command (up to its ";"), as written by our writers: integers, possibly signed.
 std::vector<double> commandNumbers(std::string_view args) {
     std::vector<double> numbers;
@@ -31,9 +24,7 @@ std::vector<double> commandNumbers(std::string_view args) {
                 ++end;
             std::string_view token = args.substr(i, end - i);
             if (token.front() == '+') token.remove_prefix(1);
-            double value = 0;
-            if (std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc())
-                numbers.push_back(value);
+            if (const std::optional<double> value = plotNumber(token)) numbers.push_back(*value);
             i = end;
         } else {
             ++i;
@@ -42,7 +33,31 @@ std::vector<double> commandNumbers(std::string_view args) {
     return numbers;
 }
 
+// The commands whose numbers become coordinates or depths; the numbers of a pen command mean nothing.
+bool refusesNumbers(std::string_view name) { return name == "PA" || name == "PW" || name == "PZ" || name == "TI"; }
+
 }  // namespace
+
+std::optional<double> plotNumber(std::string_view token) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (ec == std::errc()) return value;
+    if (ec != std::errc::result_out_of_range) return std::nullopt;
+    // Too large for a double, or so small that it rounds to 0: which of the two, the digits before
+    // the point tell.
+    const std::string_view whole = token.substr(0, token.find('.'));
+    if (whole.find_first_of("123456789") == std::string_view::npos) return 0.0;
+    const double huge = std::numeric_limits<double>::infinity();
+    return token.front() == '-' ? -huge : huge;
+}
+
+std::string outOfRangeMessage(std::string_view command) {
+    constexpr std::size_t kShown = 40;
+    std::string shown(command.substr(0, kShown));
+    if (command.size() > kShown) shown += "...";
+    return "coordinate or depth outside " + std::to_string(-kPlotValueLimit) + " to " + std::to_string(kPlotValueLimit) +
+           " plot units, more than any machine can take: \"" + shown + "\"";
+}
 
 std::string_view tagName(PlotTag tag) {
     switch (tag) {
@@ -77,7 +92,12 @@ PlotReadResult readPlotText(std::string_view text) {
         std::string name = {static_cast<char>(std::toupper(static_cast<unsigned char>(command[0]))),
                             static_cast<char>(std::toupper(static_cast<unsigned char>(command[1])))};
         std::vector<double> n = commandNumbers(command.substr(2));
-        auto arg = [&](size_t k) { return k < n.size() ? clampToInt32(n[k]) : 0; };
+        if (refusesNumbers(name) && !std::all_of(n.begin(), n.end(), withinPlotRange)) {
+            result.records.clear();
+            result.error = outOfRangeMessage(command);
+            return result;
+        }
+        auto arg = [&](size_t k) { return k < n.size() ? truncatedInt32(n[k]) : 0; };
         if (name == "PU") {
             result.records.push_back(pu());
         } else if (name == "PD") {
@@ -142,7 +162,12 @@ std::string writePlotText(const PlotRecords& records) {
 bool readPlotFile(const std::filesystem::path& path, PlotRecords& records, std::string& error) {
     std::string text;
     if (!readWholeFile(path, text, &error)) return false;
-    records = readPlotText(text).records;
+    PlotReadResult read = readPlotText(text);
+    if (!read.error.empty()) {
+        error = path.string() + ": " + read.error;
+        return false;
+    }
+    records = std::move(read.records);
     return true;
 }
 

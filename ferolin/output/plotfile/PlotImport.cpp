@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "ferolin/output/plotfile/PlotFile.h"
 #include "support/AtomicFile.h"
 
 namespace ferolin::plot {
@@ -15,16 +16,6 @@ namespace {
 
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 bool isNumberChar(char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-'; }
-
-std::int32_t toInt32(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<std::int32_t>(std::trunc(std::clamp<double>(
-        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max())));
-}
-
-bool fitsInt32(double value) {
-    return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
-}
 
 enum class Command { None, PA, PD, PU, PR, AA };
 
@@ -74,14 +65,18 @@ private:
             while (end < text.size() && isNumberChar(text[end])) ++end;
             std::string_view token = text.substr(i, end - i);
             if (token.size() >= 10) result_.faultyNumber = true;
-            double value = 0;
-            if (std::from_chars(token.data(), token.data() + token.size(), value).ec == std::errc()) {
-                if (!fitsInt32(value)) result_.faultyNumber = true;
-                numbers.push_back(value);
+            if (const std::optional<double> value = plotNumber(token)) {
+                if (!withinPlotRange(*value)) refuse(token);
+                numbers.push_back(*value);
             }
             i = end;
         }
         return numbers;
+    }
+
+    void refuse(std::string_view what) {
+        result_.faultyNumber = true;
+        if (result_.outOfRange.empty()) result_.outOfRange = outOfRangeMessage(what);
     }
 
     void moveTo(std::int32_t x, std::int32_t y) {
@@ -100,13 +95,13 @@ private:
             case Command::PA:
             case Command::PD:
             case Command::PU:
-                for (size_t k = 0; k + 1 < n.size(); k += 2) moveTo(toInt32(n[k]), toInt32(n[k + 1]));
+                for (size_t k = 0; k + 1 < n.size(); k += 2) moveTo(truncatedInt32(n[k]), truncatedInt32(n[k + 1]));
                 break;
             case Command::PR:
                 for (size_t k = 0; k + 1 < n.size(); k += 2) {
                     const double x = static_cast<double>(x_) + n[k], y = static_cast<double>(y_) + n[k + 1];
-                    if (!fitsInt32(x) || !fitsInt32(y)) result_.faultyNumber = true;
-                    moveTo(toInt32(x), toInt32(y));
+                    if (!withinPlotRange(x) || !withinPlotRange(y)) refuse("PR" + std::to_string(n[k]) + "," + std::to_string(n[k + 1]));
+                    moveTo(truncatedInt32(x), truncatedInt32(y));
                 }
                 break;
             case Command::AA:
@@ -121,8 +116,9 @@ private:
         const double dx = x_ - cx, dy = y_ - cy;
         const double radius = std::trunc(std::sqrt(dx * dx + dy * dy));
         // An arc whose circle leaves the coordinate range cannot be marked: the file is faulty.
-        if (!fitsInt32(cx - radius) || !fitsInt32(cx + radius) || !fitsInt32(cy - radius) || !fitsInt32(cy + radius)) {
-            result_.faultyNumber = true;
+        if (!withinPlotRange(cx - radius) || !withinPlotRange(cx + radius) || !withinPlotRange(cy - radius) ||
+            !withinPlotRange(cy + radius)) {
+            refuse("AA" + std::to_string(cx) + "," + std::to_string(cy) + "," + std::to_string(sweepDegrees));
             return;
         }
         const int pieces = (std::abs(sweep) - 1) / 45 + 1;
@@ -132,7 +128,7 @@ private:
         const double stepRadians = pieceDegrees / chordsPerPiece * std::numbers::pi / 180.0;
         for (int k = 1; k <= pieces * chordsPerPiece; ++k) {
             const double a = startRadians + k * stepRadians;
-            moveTo(toInt32(std::round(cx + radius * std::cos(a))), toInt32(std::round(cy + radius * std::sin(a))));
+            moveTo(truncatedInt32(std::round(cx + radius * std::cos(a))), truncatedInt32(std::round(cy + radius * std::sin(a))));
         }
     }
 

@@ -11,10 +11,15 @@ namespace ferolin::plot {
 
 struct PlotImportResult {
     PlotRecords records;
-    // A number of 10 characters or more, a coordinate beyond the 32-bit range or an arc whose circle
-    // leaves it was met: the file is not a plot file the marking output can trust (the graphic
-    // writer refuses such a file). Such values are clamped in `records`, never wrapped.
+    // A number of 10 characters or more, a coordinate beyond ±kPlotValueLimit or an arc whose circle
+    // leaves that range was met: the file is not a plot file the marking output can trust (the
+    // graphic writer refuses such a file). Such values are held at the 32-bit range in `records`,
+    // never wrapped.
     bool faultyNumber = false;
+    // Why the file is refused outright (a coordinate beyond ±kPlotValueLimit, the first one met);
+    // empty when none. Unlike a merely long number (plotrend writes four decimals), such a file
+    // cannot be marked at any scale.
+    std::string outOfRange;
 };
 
 // The import parser. Accepts "PA x,y[,x,y…]", "PD [x,y…]", "PU [x,y…]", "PR dx,dy[,…]" (turned into

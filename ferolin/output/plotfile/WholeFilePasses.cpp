@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+// The passes compute in 64 bits (or in doubles) and store through saturatedInt32/truncatedInt32:
+// for records read from an accepted file (every value within ±kPlotValueLimit) and the document's
+// values no result comes near the 32-bit bounds, and for anything else a result is held, never
+// wrapped.
 namespace ferolin::plot {
 namespace {
-
-std::int32_t truncated(double value) { return static_cast<std::int32_t>(std::trunc(value)); }
 
 // The height a "PU;" at `index` leaves the tool at: the base depth when the next pen command is a
 // "PD;" that comes before any depth record, the safety position otherwise.
@@ -35,20 +38,20 @@ PlotRecords keepOnly(const PlotRecords& records, bool keepDepth) {
 
 PlotRecords engraving(const PlotRecords& records, const MachineKindValues& v) {
     PlotRecords out;
-    std::int32_t z0 = 0, t = 0;
+    std::int64_t z0 = 0, t = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const PlotRecord& r = records[i];
         switch (r.tag) {
             case PlotTag::PA:
             case PlotTag::PW: out.push_back(r); break;
             case PlotTag::PD:
-                out.push_back(pz(z0));
+                out.push_back(pz(saturatedInt32(z0)));
                 out.push_back(pd());
-                out.push_back(pz(z0 + t));
+                out.push_back(pz(saturatedInt32(z0 + t)));
                 break;
             case PlotTag::PU:
                 out.push_back(pu());
-                out.push_back(pz(heightAfterPenUp(records, i, z0, v.safety)));
+                out.push_back(pz(heightAfterPenUp(records, i, saturatedInt32(z0), v.safety)));
                 break;
             case PlotTag::PZ: z0 = r.x; break;
             case PlotTag::TI: t = r.x; break;
@@ -68,7 +71,7 @@ PlotRecords millingLayout(const PlotRecords& records, const MachineKindValues& v
                                               : static_cast<std::int64_t>(k) * v.depthStep;
         const std::int64_t previousDepth = singlePass ? 0 : static_cast<std::int64_t>(k - 1) * v.depthStep;
         bool cutShallower = false;
-        std::int32_t z0 = 0, t = 0;
+        std::int64_t z0 = 0, t = 0;
         for (size_t i = 0; i < records.size(); ++i) {
             const PlotRecord& r = records[i];
             switch (r.tag) {
@@ -78,17 +81,17 @@ PlotRecords millingLayout(const PlotRecords& records, const MachineKindValues& v
                     if (previousDepth >= t) break;  // this pen-down was cut to its depth already
                     const std::int64_t cut = std::min<std::int64_t>(depth, t);
                     if (cut < t) cutShallower = true;
-                    out.push_back(pz(z0));
+                    out.push_back(pz(saturatedInt32(z0)));
                     out.push_back(pd());
-                    out.push_back(pz(static_cast<std::int32_t>(z0 + cut + v.axisOffset)));
+                    out.push_back(pz(saturatedInt32(z0 + cut + v.axisOffset)));
                     break;
                 }
                 case PlotTag::PU:
                     out.push_back(pu());
-                    out.push_back(pz(heightAfterPenUp(records, i, z0, v.safety)));
+                    out.push_back(pz(heightAfterPenUp(records, i, saturatedInt32(z0), v.safety)));
                     break;
                 case PlotTag::PZ: z0 = r.x; break;
-                case PlotTag::TI: t = r.x - v.axisOffset; break;
+                case PlotTag::TI: t = static_cast<std::int64_t>(r.x) - v.axisOffset; break;
                 default: break;
             }
         }
@@ -114,7 +117,7 @@ public:
                     startY_ = r.y;
                     break;
                 case PlotTag::PZ: z0_ = r.x; break;
-                case PlotTag::TI: t_ = r.x - v_.axisOffset; break;
+                case PlotTag::TI: t_ = static_cast<std::int64_t>(r.x) - v_.axisOffset; break;
                 case PlotTag::PD: {
                     size_t end = i + 1;
                     while (end < records.size() && records[end].tag != PlotTag::PU &&
@@ -138,7 +141,7 @@ private:
     std::int32_t passDepth(std::int64_t d, bool& last) const {
         const std::int64_t target = static_cast<std::int64_t>(z0_) + t_;
         last = d >= target || v_.depthStep <= 0;
-        return static_cast<std::int32_t>((last ? target : d) + v_.axisOffset);
+        return saturatedInt32((last ? target : d) + v_.axisOffset);
     }
 
     void mill(const PlotRecords& stroke) {
@@ -171,7 +174,8 @@ private:
 
     MachineKindValues v_;
     PlotRecords out_;
-    std::int32_t z0_ = 0, t_ = 0;
+    std::int32_t z0_ = 0;
+    std::int64_t t_ = 0;
     std::int32_t startX_ = 0, startY_ = 0;
 };
 
@@ -196,13 +200,15 @@ PlotBox paBox(const PlotRecords& records) {
 void centreVertically(PlotRecords& records, double plateHeight) {
     const PlotBox box = paBox(records);
     if (box.empty) return;
-    const std::int32_t lowerMm = -truncated(box.minY * kMillimetresPerPlotUnit);
+    const std::int64_t lowerMm = -static_cast<std::int64_t>(std::trunc(box.minY * kMillimetresPerPlotUnit));
     const double boxHeight = static_cast<double>(box.maxY) - box.minY;
-    const std::int32_t freeHeight = truncated(plateHeight * kPlotUnitsPerLayoutUnit - boxHeight);
-    const std::int32_t raiseMm = freeHeight > 0 ? truncated(freeHeight * 0.0125) : 0;
-    const std::int32_t shift = (lowerMm + raiseMm) * 40;
+    // The free height is held at the 32-bit range like every plot value: a plate beyond it is no
+    // plate a machine holds.
+    const std::int64_t freeHeight = truncatedInt32(plateHeight * kPlotUnitsPerLayoutUnit - boxHeight);
+    const std::int64_t raiseMm = freeHeight > 0 ? static_cast<std::int64_t>(std::trunc(static_cast<double>(freeHeight) * 0.0125)) : 0;
+    const std::int64_t shift = (lowerMm + raiseMm) * 40;
     for (PlotRecord& r : records)
-        if (r.tag == PlotTag::PA) r.y += shift;
+        if (r.tag == PlotTag::PA) r.y = saturatedInt32(r.y + shift);
 }
 
 void rotateQuarterTurn(PlotRecords& records) {
@@ -214,8 +220,8 @@ void rotateQuarterTurn(PlotRecords& records) {
         if (r.tag != PlotTag::PA) continue;
         const double x = static_cast<double>(r.x) - box.minX;
         const double y = static_cast<double>(r.y) - box.minY;
-        r.x = truncated(x * c - y * s) + box.minX;
-        r.y = truncated(x * s + y * c) + box.minY;
+        r.x = truncatedInt32(std::trunc(x * c - y * s) + box.minX);
+        r.y = truncatedInt32(std::trunc(x * s + y * c) + box.minY);
     }
 }
 

@@ -154,7 +154,7 @@ TEST_F(DrawingImport, BrokenDrawingLeavesAnEmptyGraphicAndSaysWhy)
     EXPECT_EQ(stored.find("PD"), std::string::npos) << "no moves";
 }
 
-TEST_F(DrawingImport, PlotFilesAreTakenAsTheyAre)
+TEST_F(DrawingImport, PlotFilesAreTakenAsTheyAreUnlessBeyondTheMachine)
 {
     const fs::path plt = home / "logo.plt";
     ASSERT_TRUE(writeFileAtomically(plt, "PU;PA0,0;PD;PA400,0;PA400,800;PU;"));
@@ -165,6 +165,14 @@ TEST_F(DrawingImport, PlotFilesAreTakenAsTheyAre)
     EXPECT_EQ(fs::path(object.graphicFile), plt);
     EXPECT_EQ(object.extentWidth, 100);
     EXPECT_EQ(object.charHeight, 200);
+
+    const fs::path far = home / "far.plt";
+    ASSERT_TRUE(writeFileAtomically(far, "PU;PA0,0;PD;PA400,0;PA400,100000001;PU;"));
+    LayoutObject refused;
+    refused.kind = kKindGraphic;
+    EXPECT_FALSE(importGraphicFile(refused, far, error));
+    EXPECT_NE(error.find("\"100000001\""), std::string::npos) << error;
+    EXPECT_TRUE(refused.graphicFile.empty());
 }
 
 TEST_F(DrawingImport, WorkerPublishesProgressForTheDialog)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 
 #include "ferolin/layout/LayoutFile.h"
@@ -129,6 +130,31 @@ TEST_F(PlotFixture, NothingMarkableLeavesThePlotFileAlone) {
     std::string text;
     readWholeFile(home / kPlotFileName, text);
     EXPECT_EQ(text, "PU;PA1,1;");
+}
+
+TEST_F(PlotFixture, APieceBeyondTheMachineIsNotMarked) {
+    // A depth or a stop point (tenths of a millimetre) beyond what any machine can take, and a
+    // depth so large that it overflowed the engraving pass before.
+    const std::function<void(CTAMBRIXDoc&)> changes[] = {
+        [](CTAMBRIXDoc& doc) { doc.object(1).z = 300000000; },
+        [](CTAMBRIXDoc& doc) { doc.object(1).millingDepth = 1e12; },
+        [](CTAMBRIXDoc& doc) { doc.object(2).x = 25000001; },
+    };
+    for (const auto& change : changes) {
+        CTAMBRIXDoc doc;
+        doc.setNotifier(&notifier);
+        smallLayout(doc, 3);
+        change(doc);
+        notifier.entries.clear();
+        ASSERT_TRUE(writeFileAtomically(home / kPlotFileName, "PU;PA1,1;"));
+        PlotGeneration result = generatePlotFile(doc, home / kPlotFileName, {}, {});
+        EXPECT_FALSE(result.written);
+        EXPECT_NE(result.error.find("more than any machine can take"), std::string::npos) << result.error;
+        EXPECT_EQ(notifier.ids(), std::vector<int>{kMsgPlotValueOutOfRange});
+        std::string text;
+        readWholeFile(home / kPlotFileName, text);
+        EXPECT_EQ(text, "PU;PA1,1;");  // the previous piece's file stays
+    }
 }
 
 TEST_F(PlotFixture, YearCounterTakesOneNumberPerPieceOnlyWhenAsked) {

@@ -1,6 +1,7 @@
 // A broken, cut or hostile file gives a clear error or a diagnostic, never a crash, a hang or an
 // unbounded allocation (run under the asan preset to see the "never").
 #include "plotrend/dwg/DwgFile.h"
+#include "plotrend/dwg/DwgInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,26 @@ TEST(DwgBadInput, CorruptedBytesNeverCrash)
             EXPECT_TRUE(r.file || !r.error.empty()) << name;
         }
     }
+}
+
+TEST(DwgBadInput, ManyMapEntriesOnOneLargeRecordAreCheckedOnce)
+{
+    // One record spanning a megabyte of object data and 20,000 map entries that all point at it,
+    // as a fuzzed drawing had: checking the record for every entry would cost 20 GB of checking.
+    std::vector<uint8_t> objects(1 << 20, 0);
+    const uint32_t size = static_cast<uint32_t>(objects.size() - 4 - 2);  // size field, check value
+    objects[0] = static_cast<uint8_t>(size & 0xFF);
+    objects[1] = static_cast<uint8_t>(((size >> 8) & 0x7F) | 0x80);
+    objects[2] = static_cast<uint8_t>((size >> 15) & 0xFF);
+    objects[3] = static_cast<uint8_t>((size >> 23) & 0x7F);
+    DwgFile file;
+    for (uint64_t handle = 1; handle <= 20000; ++handle) file.objectMap[handle] = 0;
+    detail::readObjects(objects, detail::Release{DwgVersion::R2000}, file);
+    size_t checked = 0;
+    for (const DwgDiagnostic& d : file.diagnostics)
+        if (d.message == "object check value does not match") ++checked;
+    EXPECT_GE(checked, 1u);
+    EXPECT_LE(checked, 3u);
 }
 
 TEST(DwgBadInput, HostileSizesAreRefused)

@@ -1,5 +1,6 @@
 // Fuzz target of the plot-file readers: any bytes as an imported plot file and as a plot file of a
-// run, then through every whole-file pass and back to text.
+// run, then whatever was accepted through every whole-file pass and back to text. A reader either
+// refuses a value beyond the machine's range or returns records within it.
 #include <cstdlib>
 
 #include "ferolin/output/plotfile/PlotFile.h"
@@ -9,17 +10,36 @@
 
 using namespace ferolin::plot;
 
+namespace {
+
+void requireWithinRange(const PlotRecords& records) {
+    for (const PlotRecord& r : records)
+        if (!withinPlotRange(r.x) || !withinPlotRange(r.y)) std::abort();
+}
+
+void runPasses(PlotRecords records) {
+    centreVertically(records, 500);
+    rotateQuarterTurn(records);
+    for (int kind = 0; kind <= 5; ++kind) (void)writePlotText(applyMachineKind(records, kind, {40, 4, 2}));
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     PlotImportResult imported = parsePlotFile(text);
     // An arc has at most 72 chords, so the records stay proportional to the input.
     if (imported.records.size() > 1 + size * 80) std::abort();
     (void)writeHpglText(imported.records);
+    if (imported.outOfRange.empty()) {
+        requireWithinRange(imported.records);
+        runPasses(imported.records);
+    }
 
-    PlotRecords records = readPlotText(text).records;
-    centreVertically(records, 500);
-    rotateQuarterTurn(records);
-    for (int kind = 0; kind <= 5; ++kind) (void)writePlotText(applyMachineKind(records, kind, {40, 4, 2}));
+    PlotReadResult read = readPlotText(text);
+    if (!read.error.empty() && !read.records.empty()) std::abort();
+    requireWithinRange(read.records);
+    runPasses(std::move(read.records));
     return 0;
 }
 

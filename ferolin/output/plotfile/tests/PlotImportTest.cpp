@@ -47,14 +47,11 @@ TEST(PlotImport, ArcsAreClampedAndDividedOnTheirCircle) {
 }
 
 TEST(PlotImport, LongNumbersAreFlaggedAsFaulty) {
-    EXPECT_FALSE(parsePlotFile("PA123456789,1;").faultyNumber);
-    EXPECT_TRUE(parsePlotFile("PA1234567890,1;").faultyNumber);
-    // Short numbers that leave the 32-bit range by relative moves or by an arc's radius.
-    auto relative = parsePlotFile("PA999999999,0;PR999999999,0;PR999999999,0;");
-    EXPECT_TRUE(relative.faultyNumber);
-    EXPECT_EQ(relative.records.back(), pa(2147483647, 0));  // clamped, never wrapped
-    EXPECT_TRUE(parsePlotFile("PA-999999999,0;AA999999999,0,90;").faultyNumber);
-    EXPECT_FALSE(parsePlotFile("PA-99999999,0;AA99999999,0,90;").faultyNumber);
+    EXPECT_FALSE(parsePlotFile("PA12345678,1;").faultyNumber);
+    EXPECT_FALSE(parsePlotFile("PA1234.5678,1;").faultyNumber);
+    const PlotImportResult longNumber = parsePlotFile("PA1234.56789,1;");  // long, but within range
+    EXPECT_TRUE(longNumber.faultyNumber);
+    EXPECT_TRUE(longNumber.outOfRange.empty());
 }
 
 TEST(PlotImport, HpglWriterWritesMovesPenAndArcs) {
