@@ -42,6 +42,7 @@ const std::map<int, const char*>& messageTable() {
         {kMsgLayoutFull, "The layout already holds 200 objects; no further object can be added."},
         {kMsgInvalidPlotFormat, "HPGL-Format ung\xFCltig ... Import wurde abgebrochen"},
         {kMsgUnknownBarcodeType, "Unknown bar code type; the bar code is not marked."},
+        {kMsgLayoutNotFound, "Beschriftungslayout nicht gefunden!"},
     };
     return table;
 }

@@ -40,6 +40,7 @@ enum MessageId : int {
     kMsgLayoutFull = 5900,
     kMsgInvalidPlotFormat = 5901,  // the graphic writer's refusal of a faulty plot file
     kMsgUnknownBarcodeType = 5902,  // a bar code object names a type the program does not know
+    kMsgLayoutNotFound = 5903,      // the layout to be marked is no longer where it was opened from
 };
 
 // The text of a message number; an unknown number gives "Message <n>".
