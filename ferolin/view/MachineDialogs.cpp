@@ -639,6 +639,7 @@ DefineHomeDialog::~DefineHomeDialog() {
 }
 
 void DefineHomeDialog::startReference() {
+    if (busy()) return;
     for (HomeActions::Axis axis : {HomeActions::X, HomeActions::Y}) displays[axis]->setText("searching ...");
     runBusy(QString("Reference run on port %1 ...").arg(actions_.comPort()), [this] {
         actions_.reference([this](HomeActions::Axis axis) {
