@@ -97,11 +97,14 @@ MainFrame::MainFrame(int screenWidth, QSettings* settings, QWidget* parent)
     setCentralWidget(mdi_);
     setAcceptDrops(true);
     startProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
-    chooseOpenFile = [this](const QString& caption, const QString& name, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, caption, name, filter);
+    // Without a screen (pictures drawn with --grab, the tests) nobody could answer a file dialog:
+    // it would wait for ever, so the question counts as cancelled.
+    const bool screenless = QGuiApplication::platformName() == "offscreen";
+    chooseOpenFile = [this, screenless](const QString& caption, const QString& name, const QString& filter) {
+        return screenless ? QString() : QFileDialog::getOpenFileName(this, caption, name, filter);
     };
-    chooseSaveFile = [this](const QString& caption, const QString& name, const QString& filter) {
-        return QFileDialog::getSaveFileName(this, caption, name, filter);
+    chooseSaveFile = [this, screenless](const QString& caption, const QString& name, const QString& filter) {
+        return screenless ? QString() : QFileDialog::getSaveFileName(this, caption, name, filter);
     };
     createActions();
     createMenus();
@@ -242,6 +245,10 @@ LayoutWindow* MainFrame::addWindow(std::shared_ptr<LayoutDocument> document) {
     connect(window, &LayoutWindow::commandRequested, this, &MainFrame::runCommand);
     connect(window->view(), &view::CTAMBRIXView::statusChanged, this, [this, raw] { documentChanged(*raw); });
     connect(window->view(), &view::CTAMBRIXView::firstDrawn, this, [this, raw] { probeControllerPort(*raw); });
+    // The standard font's question goes through the frame's file chooser, whichever it is then.
+    window->view()->chooseFont = [this](const QString& caption, const QString& filter) {
+        return chooseOpenFile(caption, {}, filter);
+    };
     connect(window, &LayoutWindow::closeRequested, this,
             [this](LayoutWindow* w, bool* allowed) { *allowed = confirmClose(w->document()); });
     mdi_->addSubWindow(window);
@@ -358,11 +365,18 @@ void MainFrame::dropEvent(QDropEvent* event) {
 bool MainFrame::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
         panes_->setMouseButtons(static_cast<QMouseEvent*>(event)->buttons());
+    if (event->type() == QEvent::KeyRelease) {
+        // A lock key lights its pane at once, not only at the next tick of the clock.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_ScrollLock)
+            panes_->setLockKeys(lockKeys());
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void MainFrame::tick() {
     panes_->showTime(clock().now());
+    panes_->setLockKeys(lockKeys());
     updateCommandStates();
 }
 
@@ -546,19 +560,19 @@ void MainFrame::runCommand(int commandId) {
             if (!path.isEmpty()) useTestFile(*doc, utf8ToCp1252(path.toStdString()));
             break;
         }
-        case ID_BASIC_SETUP: SettingsCommands(*doc, this, runDialog).basicSetup(); break;
-        case ID_OPERATION_MODE: SettingsCommands(*doc, this, runDialog).operationMode(); break;
-        case ID_START_POSITION: SettingsCommands(*doc, this, runDialog).startPosition(); break;
-        case ID_AXIS_OFFSET: SettingsCommands(*doc, this, runDialog).axisOffset(); break;
-        case ID_MAGAZINE_POSITION: SettingsCommands(*doc, this, runDialog).magazinePosition(); break;
-        case ID_LASER_SETTINGS: SettingsCommands(*doc, this, runDialog).laserSettings(); break;
-        case ID_ELECTROMARKER_SETTINGS: SettingsCommands(*doc, this, runDialog).electromarkerSettings(); break;
-        case ID_DEFINE_HOME: SettingsCommands(*doc, this, runDialog).defineHome(); break;
+        case ID_BASIC_SETUP: SettingsCommands(*doc, this, runDialog, machineLink).basicSetup(); break;
+        case ID_OPERATION_MODE: SettingsCommands(*doc, this, runDialog, machineLink).operationMode(); break;
+        case ID_START_POSITION: SettingsCommands(*doc, this, runDialog, machineLink).startPosition(); break;
+        case ID_AXIS_OFFSET: SettingsCommands(*doc, this, runDialog, machineLink).axisOffset(); break;
+        case ID_MAGAZINE_POSITION: SettingsCommands(*doc, this, runDialog, machineLink).magazinePosition(); break;
+        case ID_LASER_SETTINGS: SettingsCommands(*doc, this, runDialog, machineLink).laserSettings(); break;
+        case ID_ELECTROMARKER_SETTINGS: SettingsCommands(*doc, this, runDialog, machineLink).electromarkerSettings(); break;
+        case ID_DEFINE_HOME: SettingsCommands(*doc, this, runDialog, machineLink).defineHome(); break;
         case ID_MARK: {
             LayoutDocument& document = window->document();
             MarkingSetup setup{document.path, chooseSaveFile, [this, &document] { return saveDocument(document, false); },
                                machineLink};
-            SettingsCommands(*doc, this, runDialog).mark(setup);
+            SettingsCommands(*doc, this, runDialog, machineLink).mark(setup);
             break;
         }
         case ID_FILE_PRINT: printLayout(false); return;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ferolin/app/CommandTable.h"
+#include "ferolin/app/LockKeys.h"
 #include "ferolin/app/ObjectCommands.h"
 #include "ferolin/machine/MachineCommands.h"
 
@@ -71,6 +72,8 @@ public:
     // The machine's ports and timing for the marking run (the machine's own by default; tests
     // hand in simulated controllers).
     machine::MachineLink machineLink;
+    // Where the lock keys' state comes from (the keyboard LEDs; tests hand in their own).
+    std::function<LockKeys()> lockKeys = [] { return readLockKeys(); };
 
     // Print, print preview and printer setup of the active layout's view.
     void printLayout(bool preview);

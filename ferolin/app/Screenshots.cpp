@@ -28,7 +28,8 @@ public:
     void setStep(double) override {}
     QString jog(Axis, int) override { return {}; }
     void tool(bool) override {}
-    void reference() override {}
+    int comPort() const override { return 1; }
+    void reference(const std::function<void(Axis)>&) override {}
     void feeder(int) override {}
     view::TaughtPosition positions() const override { return {}; }
 };

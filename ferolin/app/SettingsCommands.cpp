@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <mutex>
 
 #include "ferolin/app/QtNotifier.h"
 #include "ferolin/layout/CTAMBRIXDoc.h"
@@ -25,26 +28,65 @@ namespace {
 
 QString fromCp1252(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
 
+// "SOLL: X = 12.5  Y = 3.0" and "IST: ..." of a piece, as far as they are known.
+QString pathPositions(const std::optional<machine::PathPosition>& target,
+                      const std::optional<machine::PathPosition>& sent) {
+    QStringList lines;
+    const auto line = [&lines](const char* name, const machine::PathPosition& p) {
+        lines << QString("%1 X = %2  Y = %3").arg(name).arg(p.xMm, 0, 'f', 1).arg(p.yMm, 0, 'f', 1);
+    };
+    if (target) line("SOLL:", *target);
+    if (sent) line("IST:", *sent);
+    return lines.join('\n');
+}
+
+// Keeps the messages of a machine action that runs on a worker thread, for the user-interface
+// thread to show when the action has returned: message boxes belong to that thread.
+class DeferredNotifier final : public Notifier {
+public:
+    void message(int id, const std::string& extra, MessageIcon icon, int caption) override {
+        const std::lock_guard lock(mutex_);
+        kept_.message(id, extra, icon, caption);
+    }
+    void deliver(Notifier& to) {
+        std::vector<RecordingNotifier::Entry> entries;
+        {
+            const std::lock_guard lock(mutex_);
+            entries.swap(kept_.entries);
+        }
+        for (const auto& e : entries) to.message(e.id, e.extra, e.icon, e.caption);
+    }
+
+private:
+    std::mutex mutex_;
+    RecordingNotifier kept_;
+};
+
 // The Define Home dialog's buttons on the machine: the jog rules and the commands of both
 // controllers live in machine::DefineHome.
 class MachineHome final : public view::HomeActions {
 public:
-    MachineHome(const CTAMBRIXDoc& doc, bool zAxisInUse) : home_(doc, doc.notifier(), {}, zAxisInUse) {}
-    // The dialog opening runs the reference command at once.
-    void open() { home_.open(); }
+    MachineHome(const CTAMBRIXDoc& doc, bool zAxisInUse, const machine::MachineLink& link)
+        : doc_(doc), home_(doc, deferred_, link, zAxisInUse) {}
 
     QString display(Axis axis) const override { return fromCp1252(home_.displayText(jogAxis(axis))); }
     bool axisEnabled(Axis axis) const override { return home_.axisEnabled(jogAxis(axis)); }
     bool stepEnabled(double step) const override { return home_.stepEnabled(step); }
     double step() const override { return home_.step(); }
     void setStep(double step) override { home_.setStep(step); }
+    int comPort() const override { return doc_.comPort; }
     QString jog(Axis axis, int direction) override {
         const machine::JogAxis which = jogAxis(axis);
         return fromCp1252(home_.refusalText(which, home_.jog(which, direction)));
     }
     void tool(bool on) override { home_.tool(on); }
-    void reference() override { home_.reference(); }
+    void reference(const std::function<void(Axis)>& atHome) override {
+        home_.reference([&atHome](machine::JogAxis axis) {
+            if (atHome) atHome(axis == machine::JogAxis::X ? X : Y);
+        });
+    }
     void feeder(int position) override { home_.feeder(position); }
+    void afterAction() override { deferred_.deliver(doc_.notifier()); }
     view::TaughtPosition positions() const override {
         const machine::AxisPositions p = home_.positions();
         return {p.x, p.y, p.z, p.a};
@@ -60,6 +102,8 @@ private:
         }
         return machine::JogAxis::A;
     }
+    const CTAMBRIXDoc& doc_;
+    DeferredNotifier deferred_;
     machine::DefineHome home_;
 };
 
@@ -83,6 +127,7 @@ public:
                                      .arg(pieceText_)
                                      .arg(static_cast<qulonglong>(p.entriesSent))
                                      .arg(state));
+            plotRun_.positions->setText(pathPositions(p.target, p.sent));
         };
     }
 
@@ -105,6 +150,7 @@ public:
         pieceText_ = QString("Piece %1 of %2").arg(machine::counterReading(doc) + 1).arg(machine::requiredTags(doc));
         plotRun_.progress->setValue(0);
         plotRun_.status->setText("Daten werden übertragen!\n" + pieceText_);
+        plotRun_.positions->clear();
         plotRun_.show();
         QApplication::processEvents();
         return true;
@@ -130,6 +176,12 @@ public:
         QStringList details;
         for (const std::string& note : piece.notes) details << fromCp1252(note);
         if (!piece.error.empty()) details << fromCp1252(piece.error);
+        // How far a piece that did not run through got.
+        const bool cutShort =
+            piece.outcome == machine::PieceOutcome::Stopped || piece.outcome == machine::PieceOutcome::Aborted;
+        if (!details.isEmpty() || cutShort)
+            if (const QString where = pathPositions(piece.transfer.target, piece.transfer.sent); !where.isEmpty())
+                details << where;
         if (!details.isEmpty()) show(piece.counted ? QMessageBox::Information : QMessageBox::Warning,
                                      line + "\n\n" + details.join('\n'));
     }
@@ -302,20 +354,30 @@ void SettingsCommands::startDotPenDialog(view::ElectromarkerDialog& dialog) {
     dialog.status->setText(fromCp1252(identity.substr(4)) + ": " + dialog.status->text());
 }
 
-std::optional<view::TaughtPosition> SettingsCommands::teachIn(bool zAxisInUse) {
-    MachineHome home(doc_, zAxisInUse);
-    home.open();
+std::optional<view::TaughtPosition> SettingsCommands::runDefineHome(bool zAxisInUse) {
+    MachineHome home(doc_, zAxisInUse, link_);
     view::DefineHomeDialog dialog(home, parent_);
-    if (run_(dialog) != QDialog::Accepted) return std::nullopt;
+    // The frame's status bar says what the machine is doing while the dialog waits for it.
+    auto* frame = parent_ ? qobject_cast<QMainWindow*>(parent_->window()) : nullptr;
+    if (frame)
+        QObject::connect(&dialog, &view::DefineHomeDialog::busyChanged, frame, [frame](const QString& text) {
+            if (text.isEmpty()) frame->statusBar()->clearMessage();
+            else frame->statusBar()->showMessage(text);
+        });
+    // The dialog opens at once; its reference run goes on while it is shown.
+    dialog.startReference();
+    const int result = run_(dialog);
+    // The positions are known once the machine has answered.
+    dialog.waitForMachine();
+    if (result != QDialog::Accepted) return std::nullopt;
     return home.positions();
 }
 
+std::optional<view::TaughtPosition> SettingsCommands::teachIn(bool zAxisInUse) { return runDefineHome(zAxisInUse); }
+
 void SettingsCommands::defineHome() {
     // F10 opens Define Home with the Z axis not in use.
-    MachineHome home(doc_, false);
-    home.open();
-    view::DefineHomeDialog dialog(home, parent_);
-    run_(dialog);
+    runDefineHome(false);
 }
 
 void SettingsCommands::mark(const MarkingSetup& setup) {

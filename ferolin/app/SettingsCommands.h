@@ -24,8 +24,8 @@ struct MarkingSetup {
 
 class SettingsCommands {
 public:
-    SettingsCommands(CTAMBRIXDoc& doc, QWidget* parent, DialogRunner runner)
-        : doc_(doc), parent_(parent), run_(std::move(runner)) {}
+    SettingsCommands(CTAMBRIXDoc& doc, QWidget* parent, DialogRunner runner, const machine::MachineLink& link = {})
+        : doc_(doc), parent_(parent), run_(std::move(runner)), link_(link) {}
 
     void basicSetup();
     void operationMode();
@@ -47,10 +47,13 @@ private:
     template <typename Dialog>
     void runAndApply(Dialog& dialog);
     void startDotPenDialog(view::ElectromarkerDialog& dialog);
+    // Define Home with its reference run started: F10 and the Teach IN buttons.
+    std::optional<view::TaughtPosition> runDefineHome(bool zAxisInUse);
 
     CTAMBRIXDoc& doc_;
     QWidget* parent_;
     DialogRunner run_;
+    machine::MachineLink link_;
 };
 
 }  // namespace ferolin::app

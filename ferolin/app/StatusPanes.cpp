@@ -47,6 +47,12 @@ void StatusPanes::setMouseButtons(Qt::MouseButtons buttons) {
     light(panes_[Right], buttons & Qt::RightButton);
 }
 
+void StatusPanes::setLockKeys(const LockKeys& keys) {
+    light(panes_[CapsLock], keys.caps);
+    light(panes_[NumLock], keys.num);
+    light(panes_[ScrollLock], keys.scroll);
+}
+
 void StatusPanes::showTime(std::time_t now) {
     char text[64] = {};
     std::tm local{};

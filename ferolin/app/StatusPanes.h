@@ -5,6 +5,8 @@
 #include <QStatusBar>
 #include <ctime>
 
+#include "ferolin/app/LockKeys.h"
+
 namespace ferolin::app {
 
 class StatusPanes : public QObject {
@@ -16,6 +18,8 @@ public:
     void setObjectText(const QString& text);  // the pane the view fills (id 0)
     // "LINKS" is lit while the left button is held, "RECHTS" while the right one is.
     void setMouseButtons(Qt::MouseButtons buttons);
+    // "CAP", "NUM" and "SCRL" are lit while their lock key is on.
+    void setLockKeys(const LockKeys& keys);
     // The clock pane shows local time as "%X" and takes the width of that text.
     void showTime(std::time_t now);
 

@@ -300,7 +300,7 @@ int runMark(const std::vector<std::string>& args) {
         std::fprintf(stderr, "ferolin mark: stopped; the piece in progress was not counted\n");
         return kExitFailed;
     }
-    if (summary.noMarkableObject || host.failed || !summary.last) return kExitFailed;
+    if (summary.noMarkableObject || summary.layoutMissing || host.failed || !summary.last) return kExitFailed;
     const machine::PieceOutcome last = summary.last->outcome;
     if (last != machine::PieceOutcome::Marked && last != machine::PieceOutcome::DryRun) return kExitFailed;
     return kExitOk;

@@ -43,6 +43,7 @@ const std::map<int, const char*>& messageTable() {
         {kMsgInvalidPlotFormat, "HPGL-Format ung\xFCltig ... Import wurde abgebrochen"},
         {kMsgUnknownBarcodeType, "Unknown bar code type; the bar code is not marked."},
         {kMsgPlotValueOutOfRange, "The piece is not marked: its plot file holds a "},
+        {kMsgLayoutNotFound, "Beschriftungslayout nicht gefunden!"},
     };
     return table;
 }

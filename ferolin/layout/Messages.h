@@ -41,6 +41,7 @@ enum MessageId : int {
     kMsgInvalidPlotFormat = 5901,  // the graphic writer's refusal of a faulty plot file
     kMsgUnknownBarcodeType = 5902,  // a bar code object names a type the program does not know
     kMsgPlotValueOutOfRange = 5903,  // a piece whose plot file holds a value no machine can take
+    kMsgLayoutNotFound = 5904,      // the layout to be marked is no longer where it was opened from
 };
 
 // The text of a message number; an unknown number gives "Message <n>".

@@ -85,8 +85,9 @@ void DefineHome::setStep(double step) {
 bool DefineHome::sendStep(JogAxis axis, double signedStep) {
     if (usesTelegramController(doc_)) {
         const std::int32_t steps = telegramJogSteps(axis, signedStep, rotaryFactor_);
-        if (jogTelegram(doc_.comPort, telegramAxis(axis), steps, link_) == 1) return true;
-        notifier_.message(kMsgSystemNotReady, {}, MessageIcon::Information, kMsgAttention);
+        int opened = kOpenOk;
+        if (jogTelegram(doc_.comPort, telegramAxis(axis), steps, link_, &opened) == 1) return true;
+        reportNotReady(opened, kMsgAttention);
         return false;
     }
     const std::vector<std::string> texts =
@@ -115,15 +116,28 @@ JogOutcome DefineHome::jog(JogAxis axis, int direction) {
 
 bool DefineHome::tool(bool on) {
     if (usesTelegramController(doc_)) {
-        if (switchTool(doc_.comPort, on, link_) == 1) return true;
-        notifier_.message(kMsgSystemNotReady, {}, MessageIcon::Information, kMsgCaption);
+        int opened = kOpenOk;
+        if (switchTool(doc_.comPort, on, link_, &opened) == 1) return true;
+        reportNotReady(opened, kMsgCaption);
         return false;
     }
     return lineCommand(doc_.comPort, {on ? kLineToolOnText : kLineToolOffText}, notifier_, {}, link_);
 }
 
-bool DefineHome::reference() {
-    if (!referenceCommand(doc_, notifier_, link_)) return false;
+void DefineHome::reportNotReady(int openResult, int caption) {
+    // The operator must learn which port is dead and why, as the reference and the marking run say.
+    notifier_.message(kMsgSystemNotReady, " (" + notReadyReason(doc_.comPort, openResult, link_) + ")",
+                      MessageIcon::Information, caption);
+}
+
+bool DefineHome::reference(const std::function<void(JogAxis)>& atHome) {
+    const AxisPositions home = homePositions();
+    const auto referenced = [&](int telegramAxisNumber) {
+        const JogAxis axis = telegramAxisNumber == 0 ? JogAxis::X : JogAxis::Y;
+        slot(axis) = axis == JogAxis::X ? home.x : home.y;
+        if (atHome) atHome(axis);
+    };
+    if (!referenceCommand(doc_, notifier_, link_, referenced)) return false;
     // The machine stands at its home again: the display must not keep the positions jogged to.
     positions_ = homePositions();
     return true;

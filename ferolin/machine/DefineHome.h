@@ -3,6 +3,7 @@
 // call: positions per axis in millimetres, limits from the working area, the four step sizes, the
 // display format, and the jog rules (a jog that would leave the limits sends nothing).
 #include <array>
+#include <functional>
 #include <string>
 
 #include "ferolin/machine/MachineCommands.h"
@@ -55,13 +56,17 @@ public:
     // travel (0.0 to 600.0 mm)"); empty for a jog that was sent.
     std::string refusalText(JogAxis axis, JogOutcome outcome) const;
     bool tool(bool on);            // ON / OFF
-    bool reference();              // Reference; the positions are the home positions again
+    // Reference; the positions are the home positions again. With the telegram controller each
+    // axis takes its home position as soon as it has found its reference, and `atHome` hears of
+    // it (on the thread the reference runs on), so a window can show it while the other searches.
+    bool reference(const std::function<void(JogAxis)>& atHome = {});
     bool feeder(int position);     // Clamp (2) / Removal (3) / Ejector (4) position: line controller only
 
 private:
     AxisPositions homePositions() const;  // 0 with a free home, the reference position with the switch
     double& slot(JogAxis axis);
     bool sendStep(JogAxis axis, double signedStep);
+    void reportNotReady(int openResult, int caption);
 
     const CTAMBRIXDoc& doc_;
     Notifier& notifier_;

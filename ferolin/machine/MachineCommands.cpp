@@ -127,27 +127,32 @@ void initController(TelegramPort& port, int rotary) {
     for (const TelegramStep& step : initControllerSequence(rotary, words)) send(port, step);
 }
 
-bool referenceRun(TelegramPort& port, const MachineLink& link) {
+bool referenceRun(TelegramPort& port, const MachineLink& link, const AxisReferenced& atReference) {
     port.sendTelegram(kCmdReferenceSearch, 0, 1, 0);
-    bool ok = pollReferenceState(port, 1, link);
+    const bool yFound = pollReferenceState(port, 1, link);
+    if (yFound && atReference) atReference(1);
     port.sendTelegram(kCmdReferenceSearch, 0, 0, 0);
-    ok = pollReferenceState(port, 0, link) && ok;
+    const bool xFound = pollReferenceState(port, 0, link);
+    if (xFound && atReference) atReference(0);
+    const bool ok = xFound && yFound;
     link.clockOrDefault().sleepMs(link.timingOrDefault().referenceSettleDelay);
     port.sendTelegram(kCmdStopAxis, 0, 0, 0);
     port.sendTelegram(kCmdStopAxis, 0, 1, 0);
     return ok;
 }
 
-int jogTelegram(int comPort, int axis, std::int32_t steps, const MachineLink& link) {
+int jogTelegram(int comPort, int axis, std::int32_t steps, const MachineLink& link, int* openResult) {
     OpenTelegram open = openAndIdentify(comPort, link);
+    if (openResult) *openResult = open.openResult;
     if (open.answered)
         open.port.sendTelegram(kCmdMoveAxis, 1, static_cast<std::uint8_t>(axis), steps);
     open.port.closeTelegramPort();
     return open.answered ? 1 : -1;
 }
 
-int switchTool(int comPort, bool on, const MachineLink& link) {
+int switchTool(int comPort, bool on, const MachineLink& link, int* openResult) {
     OpenTelegram open = openAndIdentify(comPort, link);
+    if (openResult) *openResult = open.openResult;
     if (open.answered) {
         TelegramPort& port = open.port;
         port.sendTelegram(kCmdSetOutput, 0, kBankTool, on ? 1 : 0);
@@ -169,7 +174,8 @@ int switchTool(int comPort, bool on, const MachineLink& link) {
     return open.answered ? 1 : -1;
 }
 
-bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link) {
+bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link,
+                      const AxisReferenced& atReference) {
     if (usesTelegramController(doc)) {
         OpenTelegram open = openAndIdentify(doc.comPort, link);
         bool referenced = false;
@@ -179,7 +185,7 @@ bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineL
             initController(port, doc.operationMode);
             // A search that never ends leaves the machine without its home: that is a failure,
             // not a reference run.
-            referenced = referenceRun(port, link);
+            referenced = referenceRun(port, link, atReference);
             if (!referenced) notifier.message(kMsgHandlingAborted, " (the reference search did not end)");
             if (doc.operationMode > 0) {
                 port.sendTelegram(kCmdStopAxis, 0, 2, 0);

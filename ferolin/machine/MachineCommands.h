@@ -22,6 +22,7 @@
 //   magazine: "CN0;", "MB%d;" "ME%d;" "MA%d;" "MS%d;" "MK%d;" (1/100 mm), "WT2;" / "WT3;" / "WT4;"
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,18 +89,23 @@ void initController(TelegramPort& port, int rotary);
 // Reference search of Y, then X, each polled until its reference state is not 0 (−1, a missing
 // answer, ends the poll as the controller has always been asked); then the settle pause and a stop
 // of both axes. A search that still answers 0 after the no-progress limit is given up: false.
-bool referenceRun(TelegramPort& port, const MachineLink& link = {});
+// `atReference` hears of each axis (telegram axis number) as soon as it has found its reference,
+// so a window can show the home position of that axis while the other one still searches.
+using AxisReferenced = std::function<void(int telegramAxis)>;
+bool referenceRun(TelegramPort& port, const MachineLink& link = {}, const AxisReferenced& atReference = {});
 
 // Relative move of one axis by a signed step count: 1, or −1 when the controller did not answer
 // the version request (nothing was moved).
-int jogTelegram(int comPort, int axis, std::int32_t steps, const MachineLink& link = {});
+// `openResult`, when given, receives how the port opened, for `notReadyReason`.
+int jogTelegram(int comPort, int axis, std::int32_t steps, const MachineLink& link = {}, int* openResult = nullptr);
 // Marking tool output on or off, with its path-queue entries: 1, or −1 without a controller.
-int switchTool(int comPort, bool on, const MachineLink& link = {});
+int switchTool(int comPort, bool on, const MachineLink& link = {}, int* openResult = nullptr);
 
 // The "Reference" button: the telegram controller (init, reference run, rotary reset) or the line
 // controller ("WR;" with the switch home, then the mode). Reports 5002 "System not ready." when the
 // machine does not answer; false then.
-bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link = {});
+bool referenceCommand(const CTAMBRIXDoc& doc, Notifier& notifier, const MachineLink& link = {},
+                      const AxisReferenced& atReference = {});
 
 // Why the telegram controller on `comPort` is not ready, for the operator: the port does not
 // exist, leads to no device, cannot be opened, or no controller answers on it. `openResult` is

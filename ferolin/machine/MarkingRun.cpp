@@ -4,6 +4,8 @@
 #include "ferolin/output/PlotGenerator.h"
 #include "support/Codepage.h"
 
+#include <system_error>
+
 namespace ferolin::machine {
 namespace {
 
@@ -104,6 +106,12 @@ RunSummary runMarking(CTAMBRIXDoc& doc, const std::string& layoutPath, MarkingHo
         if (stopRequested(options)) break;
         const PieceResult* previous = summary.last ? &*summary.last : nullptr;
         if (!host.nextPiece(doc, summary.pieces + 1, previous)) break;
+        std::error_code error;
+        if (!layoutPath.empty() && !std::filesystem::is_regular_file(layoutPath, error)) {
+            doc.notifier().message(kMsgLayoutNotFound, " (" + utf8ToCp1252(layoutPath) + ")");
+            summary.layoutMissing = true;
+            break;
+        }
         PieceResult piece = markPiece(doc, layoutPath, options);
         ++summary.pieces;
         if (piece.counted) ++summary.marked;

@@ -73,11 +73,16 @@ struct RunSummary {
     int marked = 0;         // pieces counted
     bool counterAtEnd = false;
     bool noMarkableObject = false;
+    bool layoutMissing = false;  // the layout's file was gone when a piece was to start
     std::optional<PieceResult> last;
 };
 
 // The "Mark" command: 5009 without a markable object; the laser step; the info text; then pieces
-// until the host cancels, a counter reaches its end (5011) or the stop flag is set.
+// until the host cancels, a counter reaches its end (5011) or the stop flag is set. A layout
+// marked from a file (`layoutPath` not empty) must still be there when a piece starts: the
+// counters of every piece are saved into it, and a layout whose file has gone (a removed stick, a
+// lost network folder) would go on marking values nobody keeps. "Beschriftungslayout nicht
+// gefunden!" then ends the run before the piece.
 RunSummary runMarking(CTAMBRIXDoc& doc, const std::string& layoutPath, MarkingHost& host,
                       const MarkingOptions& options);
 

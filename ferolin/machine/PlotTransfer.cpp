@@ -50,6 +50,10 @@ std::int64_t readNumber(std::string_view text, std::size_t& at, char end) {
     return negative ? -value : value;
 }
 
+PathPosition plotPosition(std::int64_t plotX, std::int64_t plotY) {
+    return {static_cast<double>(plotX) / kPlotUnitsPerMm, static_cast<double>(plotY) / kPlotUnitsPerMm};
+}
+
 class Transfer {
 public:
     Transfer(const TransferSettings& settings, const TransferControl& control)
@@ -195,6 +199,8 @@ bool Transfer::rotaryStart() {
 bool Transfer::streamFile(std::string_view text) {
     const double f = rotaryFactor(settings_.rotaryDiameter * 0.01);
     progress_.fileSize = text.size();
+    progress_.target = result_.target = pathEnd(text);
+    report();
     std::size_t at = 0;
     while (at < text.size()) {
         if (stopRequested()) {
@@ -212,6 +218,7 @@ bool Transfer::streamFile(std::string_view text) {
             x_ = o.x;
             y_ = o.y;
             if (!move(x_, y_)) return false;
+            progress_.sent = result_.sent = plotPosition(plotX, plotY);
         } else if (next == 'U') {
             if (!entry(kQueueToolUp)) return false;
         } else if (next == 'D') {
@@ -344,6 +351,17 @@ const char* transferOutcomeName(TransferOutcome outcome) {
         case TransferOutcome::NotReady: return "not ready";
         default: return "no plot file";
     }
+}
+
+std::optional<PathPosition> pathEnd(std::string_view plotText) {
+    std::optional<PathPosition> end;
+    for (std::size_t at = plotText.find("PA"); at != std::string_view::npos; at = plotText.find("PA", at)) {
+        at += 2;
+        const std::int64_t plotX = readNumber(plotText, at, ',');
+        const std::int64_t plotY = readNumber(plotText, at, ';');
+        end = plotPosition(plotX, plotY);
+    }
+    return end;
 }
 
 TransferResult transferPlotFile(const std::filesystem::path& plotFile, const TransferSettings& settings,

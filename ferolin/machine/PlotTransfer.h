@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ferolin/machine/MachineCommands.h"
 
@@ -61,8 +63,20 @@ struct TransferSettings {
 };
 TransferSettings documentTransferSettings(const CTAMBRIXDoc& doc);
 
+// The piece's target ("SOLL") and actual ("IST") position for the operator, in millimetres on
+// the plate: the target is the end of the piece's path (the plot file's last absolute position),
+// the actual position the last one the controller was given. A piece that ran through shows both
+// alike; a stopped or aborted piece shows how far it got.
+struct PathPosition {
+    double xMm = 0, yMm = 0;
+    bool operator==(const PathPosition&) const = default;
+};
+// The last absolute position ("PA") of a plot text; none in a text without one.
+std::optional<PathPosition> pathEnd(std::string_view plotText);
+
 struct TransferProgress {
     std::size_t entriesSent = 0;  // path-queue entries of types 0, 1 and 2
+    std::optional<PathPosition> target, sent;
     int queueDepth = 0;           // the controller's last answer to a query (−1: none came)
     std::int64_t elapsedMs = 0;
     std::size_t fileOffset = 0, fileSize = 0;  // how far the plot file was read
@@ -89,6 +103,7 @@ struct TransferResult {
     TransferOutcome outcome = TransferOutcome::NotReady;
     std::size_t entriesSent = 0;
     std::string reason;  // for Aborted, NotReady (the port and the cause) and NoPlotFile
+    std::optional<PathPosition> target, sent;
 };
 
 const char* transferOutcomeName(TransferOutcome outcome);

@@ -169,6 +169,17 @@ QTransform CTAMBRIXView::layoutToPixels() const {
     return t;
 }
 
+void CTAMBRIXView::askForStandardFont() {
+    const QString path =
+        chooseFont ? chooseFont(QString::fromStdString(messageText(kMsgChooseStandardFont)), "Font(*.sgf)") : QString();
+    if (path.isEmpty() || !fontCache().open(path.toStdString())) {
+        doc_.notifier().message(kMsgCannotOpenFont);
+        return;
+    }
+    chosenFont_ = path.toStdString();
+    update();
+}
+
 QPen CTAMBRIXView::penFor(int number) const {
     const LayoutObject& o = doc_.object(number);
     QPen pen(Qt::black, 1);
@@ -187,7 +198,15 @@ void CTAMBRIXView::drawObject(QPainter& painter, int number) {
         const std::string text = shownText(o);
         if (text.empty()) return;
         auto font = openObjectFont(o, fontCache());
-        if (!font) return;
+        if (!font && !chosenFont_.empty()) font = fontCache().open(chosenFont_);
+        if (!font) {
+            // No dialog inside a paint: the question comes right after the drawing.
+            if (!fontAsked_) {
+                fontAsked_ = true;
+                QTimer::singleShot(0, this, &CTAMBRIXView::askForStandardFont);
+            }
+            return;
+        }
         if (o.direction == kDirectionCircular) traceCircularText(*font, o, text, sink);
         else traceText(*font, o, text, doc_.mirrorWriting != 0, sink);
     } else if (o.kind == kKindGraphic) {

@@ -7,6 +7,8 @@
 // and delete. What these do to the document is in layout/ViewEdits.h.
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
+#include <functional>
 
 class QRubberBand;
 
@@ -38,6 +40,13 @@ public:
 
     static constexpr int kMarginPixels = 100;
 
+    // Asks for a file to open (caption, filter); empty when cancelled. When drawing finds no font
+    // for a text, the view asks through it for the standard font (message 5026) once, after the
+    // drawing; a cancel or a file that is no font gives 5016. Without it the view only says 5016.
+    std::function<QString(const QString& caption, const QString& filter)> chooseFont;
+    // The standard font the user chose when none was found; the view draws with it from then on.
+    const std::filesystem::path& chosenStandardFont() const { return chosenFont_; }
+
     // Draws the whole layout (plate, background graphic, objects, frame, numbers) with `painter`,
     // as the window shows it; printing and the benchmark use it too.
     void paintLayout(QPainter& painter);
@@ -67,6 +76,7 @@ private:
     // "Rotate view": a quarter turn of the whole drawing; the mouse is turned back through it.
     QTransform displayRotation() const;
     QPoint unrotated(QPointF widgetPoint) const;
+    void askForStandardFont();
 
     CTAMBRIXDoc& doc_;
     // A drag in progress: the object, where the button went down, the moved frame.
@@ -76,6 +86,8 @@ private:
     QRubberBand* band_ = nullptr;
     bool banding_ = false;
     bool drawnOnce_ = false;
+    bool fontAsked_ = false;  // asked once per view: a cancel is not asked again at every repaint
+    std::filesystem::path chosenFont_;
 };
 
 }  // namespace ferolin::view

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -518,10 +520,12 @@ PlotRunDialog::PlotRunDialog(Work work, QWidget* parent) : QDialog(parent), work
     progress->setRange(0, 100);
     progress->setValue(0);
     status = new QLabel("Daten werden übertragen!");
+    positions = new QLabel;
     stopButton = new QPushButton("Stop");
     connect(stopButton, &QPushButton::clicked, this, &PlotRunDialog::requestStop);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(status);
+    layout->addWidget(positions);
     layout->addWidget(progress);
     layout->addWidget(stopButton, 0, Qt::AlignRight);
 }
@@ -587,12 +591,23 @@ DefineHomeDialog::DefineHomeDialog(HomeActions& actions, QWidget* parent) : QDia
     clampButton = new QPushButton("Clamp position");
     removalButton = new QPushButton("Removal position");
     ejectorButton = new QPushButton("Ejector position");
-    connect(onButton, &QPushButton::clicked, this, [this] { actions_.tool(true); });
-    connect(offButton, &QPushButton::clicked, this, [this] { actions_.tool(false); });
-    connect(referenceButton, &QPushButton::clicked, this, [this] { actions_.reference(); refresh(); });
-    connect(clampButton, &QPushButton::clicked, this, [this] { actions_.feeder(2); });
-    connect(removalButton, &QPushButton::clicked, this, [this] { actions_.feeder(3); });
-    connect(ejectorButton, &QPushButton::clicked, this, [this] { actions_.feeder(4); });
+    const QString port = QString::number(actions_.comPort());
+    connect(onButton, &QPushButton::clicked, this, [this, port] {
+        runBusy("Switching the tool on (port " + port + ") ...", [this] { actions_.tool(true); return QString(); });
+    });
+    connect(offButton, &QPushButton::clicked, this, [this, port] {
+        runBusy("Switching the tool off (port " + port + ") ...", [this] { actions_.tool(false); return QString(); });
+    });
+    connect(referenceButton, &QPushButton::clicked, this, &DefineHomeDialog::startReference);
+    const auto feeder = [this, port](int position, const QString& name) {
+        runBusy("Moving to the " + name + " (port " + port + ") ...", [this, position] {
+            actions_.feeder(position);
+            return QString();
+        });
+    };
+    connect(clampButton, &QPushButton::clicked, this, [feeder] { feeder(2, "clamp position"); });
+    connect(removalButton, &QPushButton::clicked, this, [feeder] { feeder(3, "removal position"); });
+    connect(ejectorButton, &QPushButton::clicked, this, [feeder] { feeder(4, "ejector position"); });
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {onButton, offButton, referenceButton, clampButton, removalButton, ejectorButton})
         side->addWidget(b);
@@ -601,16 +616,97 @@ DefineHomeDialog::DefineHomeDialog(HomeActions& actions, QWidget* parent) : QDia
     row->addWidget(stepBox);
     row->addLayout(side);
     notice = new QLabel;
+    busyBar = new QProgressBar;
+    busyBar->setRange(0, 0);  // no end known: the bar only shows that the machine is at work
+    busyBar->setTextVisible(false);
+    busyBar->setVisible(false);
+    buttons_ = okCancel(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(notice);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(busyBar);
+    layout->addWidget(buttons_);
     refresh();
 }
 
+DefineHomeDialog::~DefineHomeDialog() {
+    // A machine command cannot be taken back half-way: it is waited for.
+    if (worker_) {
+        worker_->wait();
+        delete worker_;
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void DefineHomeDialog::startReference() {
+    if (busy()) return;
+    for (HomeActions::Axis axis : {HomeActions::X, HomeActions::Y}) displays[axis]->setText("searching ...");
+    runBusy(QString("Reference run on port %1 ...").arg(actions_.comPort()), [this] {
+        actions_.reference([this](HomeActions::Axis axis) {
+            // Each axis shows its home position as soon as it has found its reference.
+            const QString text = actions_.display(axis);
+            QMetaObject::invokeMethod(this, [this, axis, text] { displays[axis]->setText(text); }, Qt::QueuedConnection);
+        });
+        return QString();
+    });
+}
+
 void DefineHomeDialog::jog(HomeActions::Axis axis, int direction) {
-    notice->setText(actions_.jog(axis, direction));
+    const char* names[] = {"X", "Y", "Z", "A"};
+    runBusy(QString("Moving %1 (port %2) ...").arg(names[axis]).arg(actions_.comPort()),
+            [this, axis, direction] { return actions_.jog(axis, direction); });
+}
+
+void DefineHomeDialog::runBusy(const QString& what, std::function<QString()> work) {
+    if (worker_) return;
+    setBusy(true, what);
+    worker_ = QThread::create([this, work = std::move(work)] {
+        const QString answer = work();
+        QMetaObject::invokeMethod(this, [this, answer] { finish(answer); }, Qt::QueuedConnection);
+    });
+    worker_->start();
+}
+
+void DefineHomeDialog::waitForMachine() {
+    // The answer comes back as a queued call: let it through.
+    while (busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void DefineHomeDialog::finish(const QString& answer) {
+    if (!worker_) return;
+    worker_->wait();
+    delete worker_;
+    worker_ = nullptr;
+    setBusy(false, {});
+    actions_.afterAction();
+    notice->setText(answer);
     refresh();
+}
+
+void DefineHomeDialog::setBusy(bool busy, const QString& what) {
+    if (busy) QApplication::setOverrideCursor(Qt::BusyCursor);
+    else QApplication::restoreOverrideCursor();
+    for (int axis = 0; axis < 4; ++axis) {
+        plus[axis]->setEnabled(!busy);
+        minus[axis]->setEnabled(!busy);
+        steps[axis]->setEnabled(!busy);
+    }
+    for (QPushButton* b : {onButton, offButton, referenceButton, clampButton, removalButton, ejectorButton})
+        b->setEnabled(!busy);
+    buttons_->setEnabled(!busy);
+    busyBar->setVisible(busy);
+    notice->setText(what);
+    emit busyChanged(what);
+}
+
+void DefineHomeDialog::done(int result) {
+    // OK and Cancel wait until the machine has answered: the positions are not known before.
+    if (!busy()) QDialog::done(result);
+}
+
+void DefineHomeDialog::closeEvent(QCloseEvent* event) {
+    if (busy()) event->ignore();
+    else QDialog::closeEvent(event);
 }
 
 void DefineHomeDialog::refresh() {

@@ -12,6 +12,8 @@
 #include "ferolin/layout/CTAMBRIXDoc.h"
 
 class QCheckBox;
+class QDialogButtonBox;
+class QThread;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -171,6 +173,7 @@ public:
 
     QProgressBar* progress;
     QLabel* status;
+    QLabel* positions;  // the machine's target and actual position: "SOLL: X = 12.5  Y = 3.0"
     QPushButton* stopButton;
 
 protected:
@@ -182,7 +185,9 @@ private:
     bool started_ = false;
 };
 
-// What the Define Home dialog's buttons do; the machine code behind it is handed in.
+// What the Define Home dialog's buttons do; the machine code behind it is handed in. The machine
+// actions (jog, tool, reference, feeder) run on a worker thread while the dialog shows that it is
+// busy; the dialog touches nothing else of these actions until one has returned.
 class HomeActions {
 public:
     virtual ~HomeActions() = default;
@@ -192,11 +197,15 @@ public:
     virtual bool stepEnabled(double step) const = 0;
     virtual double step() const = 0;
     virtual void setStep(double step) = 0;
-    // Empty when the axis moved; otherwise why it did not, for the operator.
+    virtual int comPort() const = 0;
+    // Worker thread: empty when the axis moved; otherwise why it did not, for the operator.
     virtual QString jog(Axis axis, int direction) = 0;
     virtual void tool(bool on) = 0;
-    virtual void reference() = 0;
+    // Worker thread: `atHome` hears of every axis that has reached its home position.
+    virtual void reference(const std::function<void(Axis)>& atHome) = 0;
     virtual void feeder(int position) = 0;  // 2 clamp, 3 removal, 4 ejector
+    // User-interface thread, after every machine action: what the action has to tell the operator.
+    virtual void afterAction() {}
     virtual TaughtPosition positions() const = 0;
 };
 
@@ -205,18 +214,42 @@ class DefineHomeDialog : public QDialog {
     Q_OBJECT
 public:
     DefineHomeDialog(HomeActions& actions, QWidget* parent = nullptr);
+    ~DefineHomeDialog() override;
     void refresh();
+    // The reference run of the dialog's opening; the dialog is busy until it has ended.
+    void startReference();
+    bool busy() const { return worker_ != nullptr; }
+    // Until the machine action under way has returned and its answer is shown.
+    void waitForMachine();
 
     QLabel* displays[4];
     QPushButton* plus[4];
     QPushButton* minus[4];
     QRadioButton* steps[4];  // 10.0, 1.0, 0.1, 0.02 mm
     QPushButton *onButton, *offButton, *referenceButton, *clampButton, *removalButton, *ejectorButton;
-    QLabel* notice;  // why the last jog did not move the axis
+    QLabel* notice;  // what the machine is doing, or why the last jog did not move the axis
+    QProgressBar* busyBar;
+
+signals:
+    // What the machine is doing ("Reference run on port 4 ..."); empty when it is done.
+    void busyChanged(const QString& text);
+
+public slots:
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void jog(HomeActions::Axis axis, int direction);
+    // Runs `work` off the user-interface thread; the buttons are disabled and `what` is shown
+    // until it returns, and its answer then becomes the notice.
+    void runBusy(const QString& what, std::function<QString()> work);
+    void finish(const QString& answer);
+    void setBusy(bool busy, const QString& what);
     HomeActions& actions_;
+    QThread* worker_ = nullptr;
+    QDialogButtonBox* buttons_ = nullptr;
 };
 
 }  // namespace ferolin::view

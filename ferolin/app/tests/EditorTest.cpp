@@ -591,6 +591,50 @@ TEST(Commands, PositioningTeachInTakesTheMachinesPosition) {
     EXPECT_DOUBLE_EQ(dialog.findChildren<QDoubleSpinBox*>().at(2)->maximum(), 50.0);
 }
 
+// A text with no font anywhere: after the drawing the user is asked once for the standard font
+// (5026) through the frame's file chooser; a cancel gives 5016 and is not asked again at every
+// repaint; a chosen font draws the text.
+TEST(LayoutView, NoFontAsksForTheStandardFontOnce) {
+    QTemporaryDir empty;
+    setenv("FEROLIN_HOME", empty.path().toLocal8Bit().constData(), 1);
+    Editor e;
+    LayoutObject& text = e.add({});
+    text.charHeight = 50;
+    text.charWidth = 35;
+    text.fontFile = "MISSING.SGF";
+    QStringList asked;
+    QString answer;
+    e.frame.chooseOpenFile = [&](const QString& caption, const QString&, const QString& filter) {
+        asked << caption + " | " + filter;
+        return answer;
+    };
+    const auto draw = [&] {
+        e.view.grab();
+        QCoreApplication::processEvents();
+    };
+    draw();
+    draw();
+    EXPECT_EQ(asked, QStringList{"Please choose standard character font file | Font(*.sgf)"});
+    EXPECT_EQ(e.notifier.ids(), std::vector<int>{kMsgCannotOpenFont});
+
+    // In a new window the user chooses the font: no message, and the text is drawn with it.
+    LayoutWindow* second = e.frame.newLayout();
+    LayoutObject& other = *second->document().doc.createObject(kKindFixedText);
+    other.text = "AB";
+    other.charHeight = 50;
+    other.charWidth = 35;
+    e.notifier.entries.clear();
+    answer = QString(FEROLIN_BUILT_FONT_DIR) + "/STANDARD.SGF";
+    second->view()->grab();
+    QCoreApplication::processEvents();
+    second->view()->grab();
+    unsetenv("FEROLIN_HOME");
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(e.notifier.entries.empty());
+    EXPECT_EQ(second->view()->chosenStandardFont(), answer.toStdString());
+    EXPECT_GT(other.extentWidth, 0);
+}
+
 TEST(Commands, DefineHomeReferencesFirstAndTeachInFillsTheStartPosition) {
     setenv("FEROLIN_COM1", "/nonexistent/ferolin-test-port", 1);
     Editor e;
@@ -601,7 +645,10 @@ TEST(Commands, DefineHomeReferencesFirstAndTeachInFillsTheStartPosition) {
         e.dialogs.push_back(d.windowTitle());
         // A jog below 0 is refused, and the dialog says why.
         if (auto* home = qobject_cast<view::DefineHomeDialog*>(&d)) {
+            // The dialog is there before the machine has answered; the jog waits for the reference.
+            EXPECT_TRUE(QTest::qWaitFor([home] { return !home->busy(); }, 5000));
             home->minus[0]->click();
+            EXPECT_TRUE(QTest::qWaitFor([home] { return !home->busy(); }, 5000));
             refusal = home->notice->text();
         }
         return int(QDialog::Rejected);
@@ -609,6 +656,7 @@ TEST(Commands, DefineHomeReferencesFirstAndTeachInFillsTheStartPosition) {
     e.frame.runCommand(ID_DEFINE_HOME);
     EXPECT_EQ(e.dialogs, std::vector<QString>{"Define Home"});
     EXPECT_EQ(e.notifier.ids(), std::vector<int>{kMsgSystemNotReady});  // the reference run at once
+    EXPECT_EQ(e.notifier.entries.at(0).extra, " (port 1 (/nonexistent/ferolin-test-port) cannot be opened)");
     EXPECT_TRUE(refusal.startsWith("X not moved: the step would leave its travel (0.0 to")) << refusal.toStdString();
 
     // Teach IN in the start position dialog: Define Home confirmed, its positions become the fields.

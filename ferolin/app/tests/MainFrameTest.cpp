@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
 #include <QToolBar>
 #include <QFile>
 #include <QFileInfo>
@@ -175,6 +176,38 @@ TEST(MainFrame, StatusBarHasEightPanesWithClockAndMouseIndicators) {
     QTest::mousePress(view, Qt::RightButton, {}, QPoint(5, 5));
     EXPECT_EQ(panes.pane(StatusPanes::Right)->text(), "RECHTS");
     QTest::mouseRelease(view, Qt::RightButton, {}, QPoint(5, 5));
+}
+
+// The lock-key panes follow the keyboard's LEDs: lit when any keyboard's LED of the kind is on.
+TEST(MainFrame, LockKeyPanesAreLitByTheKeyboardLeds) {
+    QTemporaryDir leds;
+    const auto led = [&](const QString& name, const char* brightness) {
+        QDir(leds.path()).mkpath(name);
+        QFile file(leds.filePath(name + "/brightness"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(brightness);
+    };
+    led("input3::capslock", "1\n");
+    led("input3::numlock", "0\n");
+    led("input3::scrolllock", "0\n");
+    led("input7::scrolllock", "1\n");  // a second keyboard
+    led("input3::kana", "1\n");
+    EXPECT_EQ(readLockKeys(leds.path().toStdString()), (LockKeys{true, false, true}));
+    EXPECT_EQ(readLockKeys(leds.filePath("missing").toStdString()), LockKeys{});
+
+    Frame f(1280);
+    LockKeys keys{false, true, false};
+    f.frame.lockKeys = [&] { return keys; };
+    f.frame.tick();
+    auto& panes = f.frame.statusPanes();
+    EXPECT_EQ(panes.pane(StatusPanes::CapsLock)->text(), "");
+    EXPECT_EQ(panes.pane(StatusPanes::NumLock)->text(), "NUM");
+    EXPECT_EQ(panes.pane(StatusPanes::ScrollLock)->text(), "");
+    keys = {true, false, true};
+    f.frame.tick();
+    EXPECT_EQ(panes.pane(StatusPanes::CapsLock)->text(), "CAP");
+    EXPECT_EQ(panes.pane(StatusPanes::NumLock)->text(), "");
+    EXPECT_EQ(panes.pane(StatusPanes::ScrollLock)->text(), "SCRL");
 }
 
 TEST(MainFrame, DeleteKeyAndEditingCommandsReachTheDocument) {

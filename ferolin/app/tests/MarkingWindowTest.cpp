@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -285,6 +287,138 @@ TEST_F(MarkingWindow, APieceThatWentWrongSaysWhy) {
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// The layout's file gone between two pieces (a removed stick): the next START says so and the run
+// ends before the piece, since its counters could not be kept.
+TEST_F(MarkingWindow, ALayoutWhoseFileIsGoneIsNotMarkedFurther) {
+    const fs::path layout = writeLayout();
+    ASSERT_NE(frame->openLayout(QString::fromStdString(layout.string())), nullptr);
+    requiredTags = 3;
+    beforeEachDialog = [&] {
+        if (pieceLabels.size() == 1) fs::remove(layout);
+    };
+    frame->runCommand(ID_MARK);
+    EXPECT_EQ(pieceLabels, (QStringList{"Piece 1 of 3", "Piece 2 of 3"}));
+    ASSERT_EQ(notifier.ids(), std::vector<int>{kMsgLayoutNotFound});
+    EXPECT_EQ(messageText(kMsgLayoutNotFound), "Beschriftungslayout nicht gefunden!");
+    EXPECT_NE(notifier.entries[0].extra.find("plate.mkt"), std::string::npos);
+    EXPECT_FALSE(fs::exists(layout));  // not written again by a piece that was not marked
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.back().startsWith("1 of 1 pieces marked")) << boxes.back().toStdString();
+}
+
+// The plot-run dialog shows the piece's target and the position last sent ("SOLL:", "IST:"); a
+// piece stopped half-way tells how far it got.
+TEST_F(MarkingWindow, APieceShowsItsTargetAndActualPosition) {
+    device.setDrainRate(300);  // slow enough to press Stop half-way
+    const fs::path layout = writeLayout();
+    ASSERT_NE(frame->openLayout(QString::fromStdString(layout.string())), nullptr);
+    QString during;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (auto* run : frame->findChildren<view::PlotRunDialog*>())
+            if (run->isVisible() && run->progress->value() > 20 && run->stopButton->isEnabled()) {
+                during = run->positions->text();
+                run->stopButton->click();
+            }
+    });
+    watch.start(10);
+    frame->runCommand(ID_MARK);
+    watch.stop();
+    EXPECT_TRUE(during.startsWith("SOLL: X = ")) << during.toStdString();
+    EXPECT_TRUE(during.contains("\nIST: X = ")) << during.toStdString();
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(" | ").toStdString();
+    const QStringList lines = boxes[0].split('\n');
+    ASSERT_GE(lines.size(), 4) << boxes[0].toStdString();
+    EXPECT_EQ(lines[0], "Piece 1: stopped");
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("SOLL: X = ")) << boxes[0].toStdString();
+    EXPECT_TRUE(lines.back().startsWith("IST: X = ")) << boxes[0].toStdString();
+    // Stopped before the end of its path: the two differ.
+    EXPECT_NE(lines[lines.size() - 2].mid(5), lines.back().mid(4));
+    EXPECT_EQ(counterOnDisk(layout), 7u);
+}
+
+// F10 on the simulated controller: the dialog is there at once and busy while the reference runs
+// off the user-interface thread; each axis shows its home position as soon as it is found; the
+// status bar says what the machine does; a jog and a second reference run the same way.
+TEST_F(MarkingWindow, DefineHomeWorksOffTheWindowThreadAndShowsThePositionsAsTheyCome) {
+    device.setReferenceDuration(std::chrono::milliseconds(300));
+    const fs::path layout = writeLayout();
+    LayoutWindow* window = frame->openLayout(QString::fromStdString(layout.string()));
+    ASSERT_NE(window, nullptr);
+    CTAMBRIXDoc& doc = window->document().doc;
+    doc.homeMode = 1;  // the reference switch: home is the reference position
+    doc.referenceX = 234;
+    doc.referenceY = 167;
+    struct Seen {
+        bool busy = false, buttonsOff = false, busyCursor = false;
+        QString status, x, y, yFirst, xWhenYFound, xAfter, statusAfter, xJogged, xDuringSecondRun, xHomeAgain;
+        bool cursorBack = false;
+    } seen;
+    const auto idle = [](view::DefineHomeDialog* dialog) {
+        return QTest::qWaitFor([dialog] { return !dialog->busy(); }, 10000);
+    };
+    frame->runDialog = [&](QDialog& dialog) {
+        auto* homeDialog = qobject_cast<view::DefineHomeDialog*>(&dialog);
+        if (!homeDialog) return int(QDialog::Rejected);
+        seen.busy = homeDialog->busy();
+        seen.buttonsOff = !homeDialog->referenceButton->isEnabled() && !homeDialog->plus[0]->isEnabled() &&
+                          !homeDialog->onButton->isEnabled() && homeDialog->busyBar->isVisibleTo(homeDialog);
+        seen.busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        seen.status = frame->statusBar()->currentMessage();
+        seen.x = homeDialog->displays[0]->text();
+        seen.y = homeDialog->displays[1]->text();
+        // Y searches first: it is at home while X still searches.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return homeDialog->displays[1]->text() != "searching ..."; }, 10000));
+        seen.yFirst = homeDialog->displays[1]->text();
+        seen.xWhenYFound = homeDialog->displays[0]->text();
+        EXPECT_TRUE(idle(homeDialog));
+        seen.xAfter = homeDialog->displays[0]->text();
+        seen.statusAfter = frame->statusBar()->currentMessage();
+        seen.cursorBack = QApplication::overrideCursor() == nullptr;
+        homeDialog->plus[0]->click();
+        EXPECT_TRUE(homeDialog->busy());
+        EXPECT_TRUE(idle(homeDialog));
+        seen.xJogged = homeDialog->displays[0]->text();
+        // A second reference run does not leave the jogged position on the screen.
+        homeDialog->referenceButton->click();
+        seen.xDuringSecondRun = homeDialog->displays[0]->text();
+        EXPECT_TRUE(idle(homeDialog));
+        seen.xHomeAgain = homeDialog->displays[0]->text();
+        return int(QDialog::Accepted);
+    };
+    frame->runCommand(ID_DEFINE_HOME);
+    EXPECT_TRUE(seen.busy);
+    EXPECT_TRUE(seen.buttonsOff);
+    EXPECT_TRUE(seen.busyCursor);
+    EXPECT_EQ(seen.status, "Reference run on port 4 ...");
+    EXPECT_EQ(seen.x, "searching ...");
+    EXPECT_EQ(seen.y, "searching ...");
+    EXPECT_EQ(seen.yFirst, "16.7 mm");
+    EXPECT_EQ(seen.xWhenYFound, "searching ...");
+    EXPECT_EQ(seen.xAfter, "23.4 mm");
+    EXPECT_EQ(seen.statusAfter, "");
+    EXPECT_TRUE(seen.cursorBack);
+    EXPECT_EQ(seen.xJogged, "24.4 mm");
+    EXPECT_EQ(seen.xDuringSecondRun, "searching ...");
+    EXPECT_EQ(seen.xHomeAgain, "23.4 mm");
+    EXPECT_TRUE(notifier.entries.empty());
+
+    // A dead controller: the reference and a jog name the port and the cause once they return.
+    device.setFault(sim::Fault::Silence);
+    frame->runDialog = [&](QDialog& dialog) {
+        if (auto* homeDialog = qobject_cast<view::DefineHomeDialog*>(&dialog)) {
+            EXPECT_TRUE(idle(homeDialog));
+            homeDialog->plus[0]->click();
+            EXPECT_TRUE(idle(homeDialog));
+        }
+        return int(QDialog::Rejected);
+    };
+    frame->runCommand(ID_DEFINE_HOME);
+    ASSERT_EQ(notifier.ids(), (std::vector<int>{kMsgSystemNotReady, kMsgSystemNotReady}));
+    for (const auto& entry : notifier.entries)
+        EXPECT_EQ(entry.extra, " (no controller answers on port 4 (" + device.devicePath() + "))");
 }
 
 }  // namespace

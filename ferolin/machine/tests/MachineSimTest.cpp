@@ -107,6 +107,29 @@ TEST_F(TelegramCommands, ASilentControllerMovesNothingAndSaysSo) {
     EXPECT_EQ(sent(device).size(), 1u);  // the version request only
     EXPECT_FALSE(home.tool(true));
     EXPECT_EQ(switchTool(kPort, true, link), -1);
+    // Both name the port and why it is dead, as the reference run and the marking run do.
+    const std::string why = " (no controller answers on port 4 (" + device.devicePath() + "))";
+    ASSERT_EQ(notifier.entries.size(), 2u);
+    for (const auto& entry : notifier.entries) EXPECT_EQ(entry.extra, why);
+}
+
+// Define Home's reference run: each axis is at home as soon as it has found its reference (Y
+// first), not only when the whole command has ended.
+TEST_F(TelegramCommands, ReferenceShowsEachAxisAtHomeAsItIsFound) {
+    device.setReferenceDuration(std::chrono::milliseconds(20));
+    doc.homeMode = 1;
+    doc.referenceX = 234;
+    doc.referenceY = 167;
+    DefineHome home(doc, notifier, link);
+    ASSERT_EQ(home.jog(JogAxis::X, +1), JogOutcome::Sent);
+    ASSERT_EQ(home.jog(JogAxis::Y, +1), JogOutcome::Sent);
+    std::vector<std::string> seen;
+    ASSERT_TRUE(home.reference([&](JogAxis axis) {
+        seen.push_back(std::string(1, jogAxisLetter(axis)) + "=" + home.displayText(JogAxis::X) + "/" +
+                       home.displayText(JogAxis::Y));
+    }));
+    // When Y is found X still shows where it was jogged to.
+    EXPECT_EQ(seen, (std::vector<std::string>{"Y=24.4 mm/16.7 mm", "X=23.4 mm/16.7 mm"}));
 }
 
 TEST_F(TelegramCommands, ToolSwitchSequence) {

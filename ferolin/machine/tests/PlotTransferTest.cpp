@@ -239,4 +239,21 @@ TEST_F(Transfer, RotaryRunStartsAtTheStartPositionAndCarriesYOnTheRotaryAxis) {
     EXPECT_EQ(device.axisParameter(2, 1), 65535);
 }
 
+
+// The target position shown to the operator is the last absolute position of the plot file, in
+// millimetres (40 plot units each); the pen commands between do not count.
+TEST(PathEnd, IsTheLastAbsolutePositionInMillimetres) {
+    struct Case {
+        const char* plot;
+        std::optional<PathPosition> end;
+    } cases[] = {
+        {"IN;PU;PA400,120;PD;PA800,120;PU;", PathPosition{20.0, 3.0}},
+        {"PA0,2000;PU;PD;", PathPosition{0.0, 50.0}},
+        {"PA-40,10;", PathPosition{-1.0, 0.25}},
+        {"IN;PU;PD;", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pathEnd(c.plot), c.end) << c.plot;
+}
+
 }  // namespace
