@@ -743,6 +743,9 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                 curve(e, t, std::move(frame), true);
             } else if constexpr (std::is_same_v<T, RayData>) {
                 // infinite lines have no extent and are not drawn by plotting
+            } else if constexpr (std::is_same_v<T, GraphicsData>) {
+                for (const Entity& primitive : d.primitives)
+                    entity(primitive, t);
             }
         },
         e.data);
