@@ -209,13 +209,14 @@ TEST(DxfReader, SampleDrawingsOfEveryRelease)
     if (dir.empty())
         GTEST_SKIP() << "shared sample drawings not found";
     // Counts as ezdxf reports them, less the kinds the database does not hold (REGION,
-    // 3DSOLID, MLINE, TOLERANCE, MULTILEADER, LIGHT).
+    // 3DSOLID, MLINE, TOLERANCE, LIGHT); the multileader (a proxy entity in R14) is drawn by
+    // its graphics.
     struct Case { const char* file; const char* version; int layers; int model; std::vector<std::string> layouts; };
     const Case cases[] = {
         {"example_r13.dxf", "AC1012", 5, 62, {"Model", "Layout1"}},
-        {"example_r14.dxf", "AC1014", 5, 61, {"Model", "Layout1"}},
-        {"example_2000.dxf", "AC1015", 5, 61, {"Layout1", "Layout2", "Model"}},
-        {"example_2018.dxf", "AC1032", 5, 61, {"Layout1", "Layout2", "Model"}},
+        {"example_r14.dxf", "AC1014", 5, 62, {"Model", "Layout1"}},
+        {"example_2000.dxf", "AC1015", 5, 62, {"Layout1", "Layout2", "Model"}},
+        {"example_2018.dxf", "AC1032", 5, 62, {"Layout1", "Layout2", "Model"}},
         {"example_2018.dxfb", "AC1032", 3, 38, {"Layout1", "Layout2", "Model"}},
     };
     for (const Case& c : cases) {
