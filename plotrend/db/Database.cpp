@@ -57,6 +57,7 @@ std::string whyNotDrawn(const std::string& typeName)
          "a 3D solid or surface kept only as modeler data, with nothing drawable"},
         {" OLE2FRAME OLEFRAME ", "an object embedded from another program"},
         {" ACAD_PROXY_ENTITY ", "a proxy entity without graphics of its own"},
+        {" MULTILEADER ", "a multileader without the graphics it is drawn by"},
     };
     const std::string key = " " + typeName + " ";
     for (const Reason& r : kReasons)
