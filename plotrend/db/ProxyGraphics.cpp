@@ -128,14 +128,14 @@ std::optional<CircleThrough> circleThrough(Vec3 a, Vec3 b, Vec3 c)
 
 class Decoder {
 public:
-    Decoder(const Entity& owner, const Database& db) : owner_(owner), db_(db)
+    // The primitives start with the owner's traits: its handle, space, layer, colour, linetype
+    // and weight.
+    Decoder(const Entity& owner, const Database& db) : owner_(owner), db_(db), traits_(owner)
     {
-        traits_.layer = owner.layer;
-        traits_.color = owner.color;
-        traits_.trueColor = owner.trueColor;
-        traits_.linetype = owner.linetype;
-        traits_.lineWeight = owner.lineWeight;
-        traits_.linetypeScale = owner.linetypeScale;
+        traits_.data = LineData{};
+        traits_.extrusion = {0, 0, 1};
+        traits_.thickness = 0;
+        traits_.invisible = false;
     }
 
     GraphicsDecodeResult run(std::span<const std::uint8_t> bytes)
@@ -173,32 +173,11 @@ public:
     }
 
 private:
-    struct Traits {
-        std::string layer;
-        int color = 256;
-        std::int32_t trueColor = -1;
-        std::string linetype = "BYLAYER";
-        int lineWeight = -1;
-        double linetypeScale = 1;
-        double thickness = 0;
-        bool fill = false;
-    };
-
     Entity primitive(EntityKind kind, const char* typeName) const
     {
-        Entity e;
+        Entity e = traits_;
         e.kind = kind;
         e.typeName = typeName;
-        e.handle = owner_.handle;
-        e.owner = owner_.owner;
-        e.paperSpace = owner_.paperSpace;
-        e.layer = traits_.layer;
-        e.color = traits_.color;
-        e.trueColor = traits_.trueColor;
-        e.linetype = traits_.linetype;
-        e.lineWeight = traits_.lineWeight;
-        e.linetypeScale = traits_.linetypeScale;
-        e.thickness = traits_.thickness;
         return e;
     }
 
@@ -218,7 +197,7 @@ private:
         }
         if (withNormal) r.point();
         if (!r.ok() || poly.vertices.empty()) return;
-        if (closed && traits_.fill && poly.vertices.size() >= 3) {
+        if (closed && fill_ && poly.vertices.size() >= 3) {
             // a filled polygon (an arrowhead) is a solid area
             HatchData area;
             area.solid = true;
@@ -405,7 +384,7 @@ private:
             else if (index < db_.linetypes.size()) traits_.linetype = db_.linetypes[index].name;
             break;
         }
-        case kFill: traits_.fill = r.u32() != 0; break;
+        case kFill: fill_ = r.u32() != 0; break;
         case kLineweight: {
             const std::int32_t weight = r.i32();
             traits_.lineWeight = weight == -2 ? owner_.lineWeight : weight;
@@ -435,7 +414,8 @@ private:
 
     const Entity& owner_;
     const Database& db_;
-    Traits traits_;
+    Entity traits_;     // what the next primitive is drawn with
+    bool fill_ = false;  // closed polygons are filled
     std::vector<Matrix> transforms_;
     GraphicsDecodeResult result_;
 };
