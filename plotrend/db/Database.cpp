@@ -1,5 +1,7 @@
 #include "plotrend/db/Database.h"
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -38,6 +40,7 @@ const char* entityKindName(EntityKind kind)
     case EntityKind::Image: return "IMAGE";
     case EntityKind::Ray: return "RAY";
     case EntityKind::XLine: return "XLINE";
+    case EntityKind::Graphics: return "GRAPHICS";
     }
     return "?";
 }
@@ -54,6 +57,7 @@ std::string whyNotDrawn(const std::string& typeName)
          "a 3D solid or surface kept only as modeler data, with nothing drawable"},
         {" OLE2FRAME OLEFRAME ", "an object embedded from another program"},
         {" ACAD_PROXY_ENTITY ", "a proxy entity without graphics of its own"},
+        {" MULTILEADER ", "a multileader without the graphics it is drawn by"},
     };
     const std::string key = " " + typeName + " ";
     for (const Reason& r : kReasons)
@@ -164,6 +168,13 @@ const Layout* Database::currentLayout() const
             if (isModelLayout(layout))
                 return &layout;
     return layouts.empty() ? nullptr : &layouts.front();
+}
+
+std::string handleText(Handle handle)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(handle));
+    return text;
 }
 
 }  // namespace plotrend::db

@@ -118,7 +118,7 @@ struct ViewportRecord {
 
 enum class EntityKind {
     Line, Point, Circle, Arc, Ellipse, Polyline, Spline, Text, Attrib, AttDef, MText, Insert,
-    Dimension, Leader, Hatch, Solid, Trace, Face3d, Viewport, Image, Ray, XLine
+    Dimension, Leader, Hatch, Solid, Trace, Face3d, Viewport, Image, Ray, XLine, Graphics
 };
 const char* entityKindName(EntityKind kind);  // the DXF type name ("LINE", "LWPOLYLINE" is "POLYLINE")
 // Why an entity of a kind the database does not hold (by its DXF type name) is not drawn, for
@@ -288,6 +288,12 @@ struct ImageData {
     std::vector<Vec3> clipBoundary;
 };
 
+// An entity drawn by the graphics it carries (a multileader, the entity of an application that is
+// not here): the primitives of its graphics stream as plain entities, in the order drawn.
+struct GraphicsData {
+    std::vector<struct Entity> primitives;
+};
+
 struct Entity {
     EntityKind kind = EntityKind::Line;
     std::string typeName;     // as stored ("LWPOLYLINE", "POLYLINE", "MINSERT", ...)
@@ -305,7 +311,7 @@ struct Entity {
     Vec3 extrusion{0, 0, 1};
     std::variant<LineData, PointData, CircleData, ArcData, EllipseData, PolylineData, SplineData,
                  TextData, MTextData, InsertData, DimensionData, LeaderData, HatchData, QuadData,
-                 ViewportData, ImageData, RayData>
+                 ViewportData, ImageData, RayData, GraphicsData>
         data;
 };
 
@@ -384,5 +390,7 @@ public:
 };
 
 std::string upperCase(std::string text);
+// A handle as the drawing writes it: upper-case hex ("1F").
+std::string handleText(Handle handle);
 
 }  // namespace plotrend::db

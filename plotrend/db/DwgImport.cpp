@@ -1,5 +1,7 @@
 #include "plotrend/db/DwgImport.h"
 
+#include "plotrend/db/ProxyGraphics.h"
+
 #include "plotrend/db/DwgPassword.h"
 #include "plotrend/db/TextDecoding.h"
 #include "support/AtomicFile.h"
@@ -777,6 +779,18 @@ std::optional<Entity> Importer::convert(const DwgObject& o)
             return true;
         },
         o.data);
+    if (!known && !o.graphics.empty()) {
+        // a kind not read here that carries its picture (a multileader, a proxy) is drawn by it
+        GraphicsDecodeResult decoded = decodeProxyGraphics(o.graphics, e, db_);
+        if (!decoded.problem.empty() && report_)
+            report_->diagnostics.push_back("object " + handleText(o.handle) + ": the graphics of " + e.typeName + ": " +
+                                           decoded.problem);
+        if (!decoded.primitives.empty()) {
+            e.kind = EntityKind::Graphics;
+            e.data = GraphicsData{std::move(decoded.primitives)};
+            return e;
+        }
+    }
     if (!known) {
         // Block and sequence markers carry nothing of their own; everything else is counted.
         if (o.kind != DwgKind::Block && o.kind != DwgKind::EndBlk && o.kind != DwgKind::SeqEnd)

@@ -1,5 +1,7 @@
 #include "plotrend/db/DxfReader.h"
 
+#include "plotrend/db/ProxyGraphics.h"
+
 #include "plotrend/db/TextDecoding.h"
 #include "support/AtomicFile.h"
 
@@ -118,6 +120,9 @@ private:
     bool readEntityInto(Record& record, std::vector<Entity>* target);
     bool parseCommon(const Group& g, Entity& e);
     std::optional<Entity> parseEntity(const Record& record);
+    // An entity of a kind not read here that carries its graphics (a multileader, a proxy
+    // entity): drawn by them. Nothing when it has none, or none that draw anything.
+    std::optional<Entity> graphicsEntity(const Record& record);
 
     DxfGroupReader groups_;
     TextDecoder decoder_;
@@ -529,9 +534,12 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
     else if (type == "RAY") { e.kind = EntityKind::Ray; e.data = RayData{}; }
     else if (type == "XLINE") { e.kind = EntityKind::XLine; e.data = RayData{}; }
     else {
-        if (report_ && type != "SEQEND" && type != "VERTEX" && type != "ENDBLK")
+        if (type == "SEQEND" || type == "VERTEX" || type == "ENDBLK")
+            return std::nullopt;
+        std::optional<Entity> drawn = graphicsEntity(record);
+        if (!drawn && report_)
             ++report_->skippedEntities[type];
-        return std::nullopt;
+        return drawn;
     }
 
     const std::vector<Group>& gs = record.groups;
@@ -731,6 +739,53 @@ std::optional<Entity> Reader::parseEntity(const Record& record)
     }
     if (auto* vp = std::get_if<ViewportData>(&e.data); vp && vp->viewHeight == 0)
         applyR12ViewportXdata(xdata, *vp);
+    return e;
+}
+
+std::optional<Entity> Reader::graphicsEntity(const Record& record)
+{
+    Entity e;
+    e.typeName = record.type;
+    e.kind = EntityKind::Graphics;
+    std::vector<std::uint8_t> bytes;
+    std::string subclass;
+    const std::vector<Group>& gs = record.groups;
+    for (std::size_t i = 0; i < gs.size(); ++i) {
+        const Group& g = gs[i];
+        if (g.code == 100) {
+            subclass = std::string(trimmed(g.text));
+            continue;
+        }
+        if (g.code == 1001)
+            break;  // extended data
+        const bool entityPart = subclass.empty() || subclass == "AcDbEntity";
+        if (entityPart)
+            parseCommon(g, e);
+        // The graphics follow their size: 92 (160 from 2010 on) in the entity's common part, or
+        // 92 in a proxy entity's own part, where a second run of 310 (after 93) is its data.
+        const bool sizeGroup = (g.code == 160 || g.code == 92) && (entityPart || subclass == "AcDbProxyEntity");
+        if (!sizeGroup || !bytes.empty() || i + 1 >= gs.size() || gs[i + 1].code != 310)
+            continue;
+        for (; i + 1 < gs.size() && gs[i + 1].code == 310; ++i) {
+            const std::string_view chunk = gs[i + 1].text;
+            if (groups_.isBinary())
+                bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+            else if (!appendHexBytes(chunk, bytes)) {
+                warn("the graphics of " + record.type + " " + handleText(e.handle) + " are not hex text; not drawn");
+                return std::nullopt;
+            }
+        }
+        if (g.integer > 0 && static_cast<std::size_t>(g.integer) < bytes.size())
+            bytes.resize(static_cast<std::size_t>(g.integer));
+    }
+    if (bytes.empty())
+        return std::nullopt;
+    GraphicsDecodeResult decoded = decodeProxyGraphics(bytes, e, db_);
+    if (!decoded.problem.empty())
+        warn("the graphics of " + record.type + " " + handleText(e.handle) + ": " + decoded.problem);
+    if (decoded.primitives.empty())
+        return std::nullopt;
+    e.data = GraphicsData{std::move(decoded.primitives)};
     return e;
 }
 

@@ -726,8 +726,9 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                     curve(e, t, {o, o + u, o + u + v, o + v}, true);
                     return;
                 }
-                // A wipeout is drawn as its frame: its boundary, in pixels from the top left
-                // corner of its image (two points: the corners of a rectangle).
+                // A wipeout covers its area with the background where the output can paint it, and
+                // shows its frame: its boundary, in pixels from the top left corner of its image
+                // (two points: the corners of a rectangle).
                 auto toWorld = [&](double px, double py) {
                     return o + d.uVector * (px + 0.5) + d.vVector * (d.pixelsV - (py + 0.5));
                 };
@@ -740,9 +741,20 @@ void Simplifier::entity(const Entity& e, const Matrix& t)
                     for (const Vec3& p : b)
                         frame.push_back(toWorld(p.x, p.y));
                 }
+                if (options_.wipeoutsCover && frame.size() >= 3) {
+                    Appearance cover = look;
+                    cover.background = true;
+                    std::vector<Vec3> area;
+                    for (const Vec3& p : frame)
+                        area.push_back(t.apply(p));
+                    sink_.polygon(cover, {area});
+                }
                 curve(e, t, std::move(frame), true);
             } else if constexpr (std::is_same_v<T, RayData>) {
                 // infinite lines have no extent and are not drawn by plotting
+            } else if constexpr (std::is_same_v<T, GraphicsData>) {
+                for (const Entity& primitive : d.primitives)
+                    entity(primitive, t);
             }
         },
         e.data);

@@ -48,6 +48,9 @@ struct Appearance {
     std::int32_t trueColor = -1;     // 0xRRGGBB, or -1 for the colour index
     std::string linetype = "CONTINUOUS";
     int lineWeight = -3;             // hundredths of a millimetre, -3 the default weight
+    // The area is filled with the page's background, not the colour: a wipeout covering what was
+    // drawn before it.
+    bool background = false;
 };
 
 // What the simplifier produces: strokes (open or closed polylines), filled polygons, and the
@@ -96,6 +99,9 @@ struct SimplifyOptions {
     // The paper viewport model space is drawn through (0: model space as it is); references
     // bound to another viewport are left out then.
     Handle throughViewport = 0;
+    // Wipeouts cover what was drawn before them with the background (outputs that can paint it);
+    // otherwise only their frame is drawn.
+    bool wipeoutsCover = false;
 };
 
 class Simplifier {

@@ -368,6 +368,9 @@ struct DwgObject {
     bool invisible = false;
     int16_t lineweight = -1;  // BYLAYER
     uint64_t prevEntity = 0, nextEntity = 0;  // R13 to 2000 entity chain
+    // The graphics the entity carries for readers that do not know its kind (a stream of
+    // drawing primitives), as stored; empty when it has none.
+    std::vector<uint8_t> graphics;
     // Kept for text styles only, which name their TrueType family and its style there.
     std::vector<DwgXdata> xdata;
     DwgData data;

@@ -1278,7 +1278,14 @@ bool readObject(std::span<const uint8_t> objects, uint64_t offset, const Release
                 why = "entity picture runs past the object";
                 return false;
             }
-            r.skipBits(static_cast<size_t>(picture) * 8);
+            // The picture is kept for proxies and the kinds of the class list, which may be
+            // drawn by it; the fixed kinds are read from their own data.
+            if (o.type >= 0x1F2) {
+                o.graphics.resize(static_cast<size_t>(picture));
+                for (uint8_t& byte : o.graphics) byte = r.RC();
+            } else {
+                r.skipBits(static_cast<size_t>(picture) * 8);
+            }
         }
         if (rel.r13_14()) hsStart = r.RL();
         o.entMode = r.BB();

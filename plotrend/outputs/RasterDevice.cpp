@@ -211,7 +211,14 @@ void RasterDevice::area(const pipeline::PenSource& pen, const std::vector<std::v
     for (const auto& ring : rings)
         if (ring.size() >= 2)
             tracePath(ring, true);
-    setColour(strokeOf(pen).colour);
+    if (pen.background && transparent_) {
+        // a transparent page: the area becomes transparent again
+        cairo_set_operator(cairo_, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(cairo_);
+        cairo_set_operator(cairo_, CAIRO_OPERATOR_OVER);
+        return;
+    }
+    setColour(pen.background ? background_ : strokeOf(pen).colour);
     cairo_fill(cairo_);
 }
 

@@ -40,6 +40,7 @@ public:
     void polyline(const pipeline::PenSource& pen, const std::vector<pipeline::Point2>& points) override;
     void polygon(const pipeline::PenSource& pen, const std::vector<pipeline::Point2>& points, bool filled) override;
     void area(const pipeline::PenSource& pen, const std::vector<std::vector<pipeline::Point2>>& rings) override;
+    bool paintsBackground() const override { return true; }
 
     // The drawn page ("RasterImage"); valid while the device lives.
     RasterImage rasterImage();

@@ -31,6 +31,7 @@ public:
     {
         device_.area(pen, rings);
     }
+    bool paintsBackground() const override { return device_.paintsBackground(); }
     void finish() override;
     void discard() override;
 

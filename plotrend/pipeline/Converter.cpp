@@ -134,6 +134,7 @@ private:
         pen.trueColor = look.trueColor;
         pen.linetype = look.linetype;
         pen.lineWeight = look.lineWeight >= 0 ? look.lineWeight : 25;  // the default line weight, 0.25 mm
+        pen.background = look.background;
         if (plotStyle_) {
             const PlotStyle& style = plotStyle_->byColor[static_cast<std::size_t>(pen.colorIndex)];
             pen.plotStyleWeight = style.lineWeight >= 0 ? style.lineWeight : pen.lineWeight / 100.0;
@@ -410,8 +411,10 @@ void Converter::render(Device& device, const db::Layout& layout)
     }
     block = drawing_.findBlock(layout.blockName);
     PrimitiveSink sink(drawing_, view_, &device, plotStyle_);
+    db::SimplifyOptions options = simplifyOptions(view_, fonts_);
+    options.wipeoutsCover = device.paintsBackground();
     if (block)
-        db::Simplifier(drawing_, sink, simplifyOptions(view_, fonts_)).block(*block, {});
+        db::Simplifier(drawing_, sink, options).block(*block, {});
     removeStamp();
 }
 

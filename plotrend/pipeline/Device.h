@@ -34,6 +34,9 @@ struct PenSource {
     // and end-cap style (0 butt, 1 square, 2 round, 3 diamond, 4 the object's).
     double plotStyleWeight = -1;
     int endStyle = 4;
+    // Fill with the page's background instead of the colour (a wipeout); only devices that
+    // answer `paintsBackground` are given such areas.
+    bool background = false;
 };
 
 // A raster image placed by its four corners (lower-left, lower-right, upper-right, upper-left).
@@ -78,6 +81,10 @@ public:
         (void)pen;
         (void)image;
     }
+
+    // Whether the device can paint an area in the page's background over what it drew before (a
+    // pen plotter cannot take ink away).
+    virtual bool paintsBackground() const { return false; }
 
     // Completes the output file; throws a PlotrendException when it cannot be written.
     virtual void finish() = 0;

@@ -476,3 +476,58 @@ TEST(DwgImport, TablesAreDrawnFromTheirBlock)
         EXPECT_NEAR(box.max.y, boxes[0].max.y, 1e-6);
     }
 }
+
+// A multileader is drawn by the graphics it carries: its leader line, the filled arrowhead at
+// its tip and its text, one line a text; the same from each DWG release as from the DXF twins,
+// and from the R14 DXF, where the program that wrote it left it as a proxy entity.
+TEST(DwgImport, MultileadersAreDrawnByTheirGraphics)
+{
+    const fs::path root = plotrend::test::sampleDrawings();
+    if (root.empty())
+        GTEST_SKIP() << "sample drawings not found";
+    std::vector<std::pair<std::string, std::string>> files{{"example_r14.dxf", "ACAD_PROXY_ENTITY"}};
+    for (const char* release : {"2000", "2004", "2007", "2010", "2013", "2018"})
+        for (const char* extension : {".dwg", ".dxf"})
+            files.emplace_back(std::string("example_") + release + extension, "MULTILEADER");
+    int seen = 0;
+    for (const auto& [file, typeName] : files) {
+        SCOPED_TRACE(file);
+        ReadReport report;
+        const Database db = readDrawingFile((root / file).string(), nullptr, false, {}, &report);
+        EXPECT_EQ(report.skippedEntities.count(typeName), 0u);
+        const Entity* leader = nullptr;
+        for (const Entity& e : db.findBlock(Database::kModelSpace)->entities)
+            if (e.typeName == typeName)
+                leader = &e;
+        ASSERT_TRUE(leader);
+        const auto& primitives = std::get<GraphicsData>(leader->data).primitives;
+        std::vector<std::string> texts;
+        std::vector<Vec3> textPoints;
+        const Vec3* tip = nullptr;
+        int lines = 0;
+        for (const Entity& p : primitives) {
+            if (const auto* t = std::get_if<TextData>(&p.data)) {
+                texts.push_back(t->value);
+                textPoints.push_back(t->insertion);
+                EXPECT_DOUBLE_EQ(t->height, 4);
+            } else if (const auto* h = std::get_if<HatchData>(&p.data)) {
+                ASSERT_EQ(h->loops.size(), 1u);
+                ASSERT_EQ(h->loops[0].vertices.size(), 3u);
+                tip = &h->loops[0].vertices[1].position;
+            } else if (std::holds_alternative<PolylineData>(p.data)) {
+                ++lines;
+            }
+            EXPECT_EQ(upperCase(p.layer), typeName == "MULTILEADER" ? "TAVOLO 3" : "TAVOLO_3");
+        }
+        EXPECT_EQ(texts, (std::vector<std::string>{"xx", "xx"}));  // "xx\Pxx": two lines
+        ASSERT_EQ(textPoints.size(), 2u);
+        EXPECT_NEAR(textPoints[0].x, -2237.1284406528, 1e-6);
+        EXPECT_NEAR(textPoints[0].y - textPoints[1].y, 6.6666666667, 1e-6);
+        ASSERT_TRUE(tip);
+        EXPECT_NEAR(tip->x, -2577.704248811191, 1e-6);  // the leader's first point
+        EXPECT_NEAR(tip->y, 142.4285046562727, 1e-6);
+        EXPECT_EQ(lines, 2);  // the leader line and its landing
+        ++seen;
+    }
+    EXPECT_EQ(seen, 13);
+}

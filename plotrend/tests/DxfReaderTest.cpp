@@ -209,13 +209,14 @@ TEST(DxfReader, SampleDrawingsOfEveryRelease)
     if (dir.empty())
         GTEST_SKIP() << "shared sample drawings not found";
     // Counts as ezdxf reports them, less the kinds the database does not hold (REGION,
-    // 3DSOLID, MLINE, TOLERANCE, MULTILEADER, LIGHT).
+    // 3DSOLID, MLINE, TOLERANCE, LIGHT); the multileader (a proxy entity in R14) is drawn by
+    // its graphics.
     struct Case { const char* file; const char* version; int layers; int model; std::vector<std::string> layouts; };
     const Case cases[] = {
         {"example_r13.dxf", "AC1012", 5, 62, {"Model", "Layout1"}},
-        {"example_r14.dxf", "AC1014", 5, 61, {"Model", "Layout1"}},
-        {"example_2000.dxf", "AC1015", 5, 61, {"Layout1", "Layout2", "Model"}},
-        {"example_2018.dxf", "AC1032", 5, 61, {"Layout1", "Layout2", "Model"}},
+        {"example_r14.dxf", "AC1014", 5, 62, {"Model", "Layout1"}},
+        {"example_2000.dxf", "AC1015", 5, 62, {"Layout1", "Layout2", "Model"}},
+        {"example_2018.dxf", "AC1032", 5, 62, {"Layout1", "Layout2", "Model"}},
         {"example_2018.dxfb", "AC1032", 3, 38, {"Layout1", "Layout2", "Model"}},
     };
     for (const Case& c : cases) {
@@ -492,8 +493,14 @@ class Collect final : public GeometrySink {
 public:
     std::vector<std::vector<Vec3>> lines;
     int polygons = 0;
+    std::vector<std::vector<Vec3>> coverRings;  // the rings of areas in the background
     void polyline(const Appearance&, const std::vector<Vec3>& points, bool) override { lines.push_back(points); }
-    void polygon(const Appearance&, const std::vector<std::vector<Vec3>>&) override { ++polygons; }
+    void polygon(const Appearance& look, const std::vector<std::vector<Vec3>>& rings) override
+    {
+        ++polygons;
+        if (look.background)
+            coverRings.insert(coverRings.end(), rings.begin(), rings.end());
+    }
 };
 }  // namespace
 
@@ -829,7 +836,8 @@ TEST(Simplifier, LayersOffFrozenAndNotPlottedAreLeftOut)
 }
 
 // A wipeout is drawn as its frame: the boundary, in pixels from the top left corner of its one
-// pixel image, as a polygon or as the two corners of a rectangle.
+// pixel image, as a polygon or as the two corners of a rectangle. Where the output can paint the
+// background, the area inside the frame is covered with it first.
 TEST(Simplifier, WipeoutsDrawTheirFrame)
 {
     auto wipeout = [](const std::string& boundary) {
@@ -851,6 +859,15 @@ TEST(Simplifier, WipeoutsDrawTheirFrame)
         const Database db = readDxf(wipeout(c.boundary), "wipeout.dxf");
         Collect sink;
         Simplifier(db, sink).block(*db.findBlock(Database::kModelSpace), {});
+        EXPECT_EQ(sink.polygons, 0);
+        SimplifyOptions covering;
+        covering.wipeoutsCover = true;
+        Collect covered;
+        Simplifier(db, covered, covering).block(*db.findBlock(Database::kModelSpace), {});
+        EXPECT_EQ(covered.polygons, 1);
+        ASSERT_EQ(covered.coverRings.size(), 1u);
+        EXPECT_EQ(covered.coverRings[0].size(), c.frame.size());
+        EXPECT_EQ(covered.lines.size(), sink.lines.size()) << "the frame stays";
         ASSERT_EQ(sink.lines.size(), 1u);
         ASSERT_EQ(sink.lines[0].size(), c.frame.size());
         for (std::size_t i = 0; i < c.frame.size(); ++i) {

@@ -187,6 +187,38 @@ TEST(RasterDevice, FilledAreaKeepsItsHole)
     EXPECT_EQ(page.at(2, 2), (Rgb{255, 255, 255}));
 }
 
+// A wipeout's area is painted in the page's background over what was drawn before it (on a
+// transparent page it becomes transparent again); what comes after it is drawn over it.
+TEST(RasterDevice, BackgroundAreasCoverWhatCameBefore)
+{
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "transparent page" : "paper");
+        Page page;
+        EXPECT_TRUE(page.device.paintsBackground());
+        page.device.setProperty("Antialiasing", false);
+        page.device.setProperty("TransparentBackground", transparent);
+        page.device.begin();
+        pipeline::PenSource blue;
+        blue.colorIndex = 5;
+        page.device.area(blue, {{{5, 5}, {35, 5}, {35, 35}, {5, 35}}});
+        pipeline::PenSource cover = blue;
+        cover.background = true;
+        page.device.area(cover, {{{15, 15}, {25, 15}, {25, 25}, {15, 25}}});
+        pipeline::PenSource red;
+        red.colorIndex = 1;
+        page.device.area(red, {{{19, 10}, {21, 10}, {21, 30}, {19, 30}}});
+        const outputs::RasterImage image = page.device.rasterImage();
+        auto pixel = [&](int x, int y) {
+            std::uint32_t p;
+            std::memcpy(&p, image.data + y * image.stride + x * 4, 4);
+            return transparent ? p : p & 0xFFFFFF;
+        };
+        EXPECT_EQ(pixel(8, 8), transparent ? 0xFF0000FFu : 0x0000FFu);
+        EXPECT_EQ(pixel(17, 17), transparent ? 0u : 0xFFFFFFu) << "covered";
+        EXPECT_EQ(pixel(20, 20), transparent ? 0xFFFF0000u : 0xFF0000u) << "drawn after the cover";
+    }
+}
+
 TEST(RasterDevice, PropertiesDecideColourAndWidth)
 {
     Page page;
