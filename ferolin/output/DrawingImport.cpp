@@ -150,7 +150,7 @@ void convertDrawing(ConversionJob& job)
     std::string error;
     if (!plot::parsePlotFile(output, parsed, error)) {
         appendStatus("Datei konnte nicht umgewandelt werden!");
-    } else if (!parsed.outOfRange.empty()) {
+    } else if (!parsed.outOfRange.empty() && job.refuseBeyondMachineRange) {
         // a drawing whose extents lie beyond what any machine can take
         appendStatus("Datei konnte nicht umgewandelt werden!");
         appendStatus(parsed.outOfRange);

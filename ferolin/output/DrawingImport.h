@@ -24,6 +24,10 @@ struct ConversionJob {
     // Where plotrend's temporary plot file goes: empty for beside the source (FerolinPro); plotconv
     // gives a folder of its own, so a drawing in a read-only folder converts too.
     std::filesystem::path scratchFolder;
+    // FerolinPro marks what it imports, so a drawing beyond what any machine can take is refused;
+    // plotconv scales its result afterwards (to a height and width), so it takes the drawing as it
+    // comes and its rebuild holds every value within 32 bits.
+    bool refuseBeyondMachineRange = true;
     plot::PlotRecords records;     // the result
     bool converted = false;        // false: status texts say why
 };

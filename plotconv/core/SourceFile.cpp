@@ -81,6 +81,7 @@ DrawingOpen::DrawingOpen(const std::filesystem::path& drawing, const ConversionS
     job.width = settings.pixelsX;
     job.height = settings.pixelsY;
     job.scratchFolder = scratch_;
+    job.refuseBeyondMachineRange = false;
     conversion_ = std::make_unique<ferolin::output::DrawingConversion>(std::move(job));
 }
 

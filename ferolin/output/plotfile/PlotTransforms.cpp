@@ -13,8 +13,8 @@ void rotatePoints(PlotRecords& records, double angleDegrees) {
         if (r.tag != PlotTag::PA)
             continue;
         const double x = r.x, y = r.y;
-        r.x = static_cast<std::int32_t>(std::trunc(x * c - y * s));
-        r.y = static_cast<std::int32_t>(std::trunc(x * s + y * c));
+        r.x = truncatedInt32(x * c - y * s);
+        r.y = truncatedInt32(x * s + y * c);
     }
 }
 
@@ -25,8 +25,8 @@ void moveBoxToOrigin(PlotRecords& records) {
     for (PlotRecord& r : records) {
         if (r.tag != PlotTag::PA)
             continue;
-        r.x -= box.minX;
-        r.y -= box.minY;
+        r.x = saturatedInt32(std::int64_t{r.x} - box.minX);
+        r.y = saturatedInt32(std::int64_t{r.y} - box.minY);
     }
 }
 
