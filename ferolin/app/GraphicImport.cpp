@@ -9,6 +9,7 @@
 #include "ferolin/layout/CTAMBRIXDoc.h"
 #include "ferolin/output/DrawingImport.h"
 #include "ferolin/output/plotfile/PlotImport.h"
+#include "ferolin/view/DialogParts.h"
 #include "support/Codepage.h"
 
 namespace ferolin::app {
@@ -16,9 +17,7 @@ namespace ferolin::app {
 const char* const kGraphicImportFilter =
     "PlotFiles(*.plt);;DXF-Files(*.dxf);;AutoCAD(*.dwg);;PlotFiles(*.hgl);;Alle(*.*)";
 
-namespace {
-QString fromCp1252(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
-}  // namespace
+using view::fromCp1252;
 
 ConversionDialog::ConversionDialog(output::DrawingConversion& conversion, QWidget* parent)
     : QDialog(parent), conversion_(conversion), bar_(new QProgressBar), phase_(new QLabel), timer_(new QTimer(this)) {

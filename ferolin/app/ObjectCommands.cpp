@@ -11,14 +11,13 @@
 #include "ferolin/view/CTAMBRIXView.h"
 #include "ferolin/view/PropertyDialogs.h"
 #include "ferolin/view/SymbolDialogs.h"
+#include "ferolin/view/DialogParts.h"
 #include "support/Codepage.h"
 #include "support/DataDirectory.h"
 
 namespace ferolin::app {
-namespace {
-QString fromCp1252(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
-std::string toCp1252(const QString& text) { return utf8ToCp1252(text.toStdString()); }
-}  // namespace
+using view::fromCp1252;
+using view::toCp1252;
 
 int runDialogModally(QDialog& dialog) { return dialog.exec(); }
 

@@ -21,12 +21,12 @@
 #include "ferolin/machine/MachineSettings.h"
 #include "ferolin/machine/MarkingRun.h"
 #include "ferolin/machine/PortProbe.h"
+#include "ferolin/view/DialogParts.h"
 #include "support/Codepage.h"
 
 namespace ferolin::app {
+using view::fromCp1252;
 namespace {
-
-QString fromCp1252(const std::string& text) { return QString::fromStdString(cp1252ToUtf8(text)); }
 
 // "SOLL: X = 12.5  Y = 3.0" and "IST: ..." of a piece, as far as they are known.
 QString pathPositions(const std::optional<machine::PathPosition>& target,
